@@ -1,0 +1,618 @@
+#include "company.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <istream>
+#include <limits>
+#include <ostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isletter(char answer, char lower) { return answer == lower || answer == lower - 'a' + 'A'; }
+
+long clockmillis() {
+    using namespace std::chrono;
+    return static_cast<long>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// ---- Console dialogue ----
+
+struct Question {
+    int number;
+    const char *prompt;
+    const char *what;
+};
+
+constexpr Question kQuestions[] = {
+    {1, "Input the data filename: ", "problem file name"},
+    {2, "Input *.rsl filename: ", "result file name"},
+    {3, "Input search window size(positive integer): ", "search window size"},
+    {4, "Input search type (a)ll or (r)equired (a or r): ", "search type"},
+    {5, "Input substitution (a)llow or (n)ot (a or n): ", "substitution"},
+    {6, "Input buy search heuristic type (a)llocation or (r)ent (a or r): ",
+     "buy search heuristic type"},
+};
+
+[[noreturn]] void refuse(const Question &q, const std::string &what) {
+    throw InputError("Answer " + std::to_string(q.number) + " (" + q.what + ") " + what + ".");
+}
+
+std::string askword(std::istream &in, std::ostream &out, const Question &q) {
+    out << q.prompt << std::flush;
+    std::string word;
+    if (!(in >> word))
+        refuse(q, "is missing: the input ended before it");
+    out << '\n' << std::flush;
+    return word;
+}
+
+void askname(std::istream &in, std::ostream &out, const Question &q, char *name) {
+    const std::string word = askword(in, out, q);
+    if (word.size() > static_cast<std::size_t>(kMaxFileName))
+        refuse(q, "is longer than " + std::to_string(kMaxFileName) + " characters");
+    std::memcpy(name, word.c_str(), word.size() + 1);
+}
+
+// An optionally signed decimal integer that fits an int, and nothing else.
+int askinteger(std::istream &in, std::ostream &out, const Question &q) {
+    const std::string word = askword(in, out, q);
+    std::size_t p = (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    if (p == word.size())
+        refuse(q, "\"" + word + "\" is not a whole number");
+    long long value = 0;
+    for (; p < word.size(); ++p) {
+        if (word[p] < '0' || word[p] > '9')
+            refuse(q, "\"" + word + "\" is not a whole number");
+        value = value * 10 + (word[p] - '0');
+        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            refuse(q, "\"" + word + "\" is out of range");
+    }
+    if (word[0] == '-')
+        value = -value;
+    if (value > std::numeric_limits<int>::max())
+        refuse(q, "\"" + word + "\" is out of range");
+    return static_cast<int>(value);
+}
+
+char askchar(std::istream &in, std::ostream &out, const Question &q) {
+    out << q.prompt << std::flush;
+    char answer = '\0';
+    if (!(in >> answer))
+        refuse(q, "is missing: the input ended before it");
+    out << '\n' << std::flush;
+    return answer;
+}
+
+// The result file goes to a temporary file beside it and is renamed over the
+// target only once complete, so an interrupted run never leaves half a file.
+void writeatomically(const char *path, const std::string &text) {
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        throw InputError(std::string(path) + ": cannot create: " + std::strerror(errno) + ".");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    const int error = ok ? 0 : errno;
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || std::rename(temp.c_str(), path) != 0) {
+        const int reason = error != 0 ? error : errno;
+        ::unlink(temp.c_str());
+        throw InputError(std::string(path) + ": cannot write: " + std::strerror(reason) + ".");
+    }
+}
+
+void appendline(std::string &text, const char *keyword, long long a, long long b, long long c) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s(%lld,%lld,%lld)\n", keyword, a, b, c);
+    text += line;
+}
+
+} // namespace
+
+// ======================= Run driver =======================
+
+void companyclass::readproblem(OrderListClass &OrderList) {
+    filereader.ReadFile(FileName, glob, carsdata, OrderList, subs);
+}
+
+void companyclass::setshop(Asolution &onesolution, int glmcap) {
+    onesolution.maintshop.Maintenance = glmcap > 0;
+}
+
+void companyclass::Run(std::istream &in, std::ostream &out) {
+    askname(in, out, kQuestions[0], FileName);
+    askname(in, out, kQuestions[1], outfilename4);
+    size = askinteger(in, out, kQuestions[2]);
+    type = askchar(in, out, kQuestions[3]);
+    const char subschar = askchar(in, out, kQuestions[4]);
+    buytype = askchar(in, out, kQuestions[5]);
+    out << "Running...\n" << std::flush;
+
+    readproblem(tempsolution.OrderList);
+    readproblem(bestsolution.OrderList);
+    const long start = clockmillis();
+    Plan(subschar);
+    const long end = clockmillis();
+    WriteOutput(bestsolution);
+
+    char timing[96];
+    std::snprintf(timing, sizeof timing, "The time was: %f\n Press any key",
+                  static_cast<std::int32_t>(end - start) * 0.001);
+    out << timing << std::flush;
+}
+
+// The phases in their fixed order. Substitution is switched on only after the
+// buy phase, so the first allocation and every buy trial use requested types.
+void companyclass::Plan(char subschar) {
+    setshop(bestsolution, glob.glmcap);
+    setshop(tempsolution, glob.glmcap);
+    Initialize(bestsolution, true);
+    Initialize(tempsolution, true);
+    bestsolution.OrderList.sort();
+    tempsolution.OrderList.sort();
+    numrent = 0;
+    Allocate(bestsolution, rentset.data(), numrent);
+    buy = false;
+    for (int i = 1; i <= carsdata[0].RType; ++i)
+        if (carsdata[i].Maxbuy != 0)
+            buy = true;
+    if (buy)
+        buydecision();
+    subsallow = isletter(subschar, 'a');
+    rentdecision(bestsolution);
+}
+
+// ======================= Initialisation =======================
+
+// Resets a solution to its state before allocation: own cars free from day 0
+// with full allowance, bought cars from their purchase records, the shop
+// empty, every entry unserved. The first call also clears the purchases and
+// widens each entry's acceptable types by the substitution pairs.
+void companyclass::Initialize(Asolution &onesolution, bool first) {
+    const int types = carsdata[0].RType;
+    onesolution.numofbuy[0] = types;
+    for (int i = 1; i <= types; ++i) {
+        if (first) {
+            onesolution.newcars[i][0].LeftTime = 0;
+            onesolution.numofbuy[i] = 0;
+        }
+        const int stock = carsdata[i].Stock;
+        const int own = stock - onesolution.newcars[i][0].LeftTime;
+        for (int j = 1; j <= own; ++j)
+            onesolution.cars[i][j] = CarStatType{carsdata[i].Utime, 0, 0};
+        for (int j = own + 1; j <= stock; ++j)
+            onesolution.cars[i][j] = onesolution.newcars[i][j - own];
+    }
+    if (onesolution.maintshop.Maintenance)
+        onesolution.maintshop.setavailcap(0, glob.glmcap);
+    OrderListClass &list = onesolution.OrderList;
+    for (list.gotohead(); !list.last(); list.gotonext()) {
+        list.Current->alloc = false;
+        list.Current->allocatedcar = ACar{};
+    }
+    if (!first)
+        return;
+    for (int p = 1; p <= subs[0].Rtype1; ++p)
+        for (list.gotohead(); !list.last(); list.gotonext())
+            if (list.Current->car[1] == subs[p].Rtype1 && list.Current->car[0] < kMaxReqTypes)
+                list.Current->car[++list.Current->car[0]] = subs[p].Rtype2;
+}
+
+// ======================= Allocation pass =======================
+
+// Serves every entry in list order with its cheapest feasible car, passing
+// over the entries named in the rent set.
+void companyclass::Allocate(Asolution &onesolution, const rentstruct *rentset, int numrent) {
+    OrderListClass &list = onesolution.OrderList;
+    for (list.gotohead(); !list.last(); list.gotonext()) {
+        orderstruct *entry = list.Current;
+        CheckFeasible(onesolution, candidates, entry->car.data(), entry->sttime,
+                      entry->endtime - entry->sttime);
+        if (candidates[0].CarID > 0 && !inrentset(entry, rentset, numrent))
+            AllocCar(onesolution, candidates, entry);
+    }
+}
+
+bool companyclass::needsmaintenance(const CarStatType &car, int cartype, int duration) const {
+    return car.LeftTime < duration && car.LeftTime != carsdata[cartype].Utime;
+}
+
+std::int64_t companyclass::servingcost(int cartype, int duration) const {
+    const CarAttrib &attrib = carsdata[cartype];
+    return static_cast<std::int64_t>(attrib.Catd) * duration + attrib.Cafix;
+}
+
+// Candidates are the cars of the searched types free by `endtime` (the entry's
+// start day), in type-list then car-number order. With the shop on, a car
+// short of allowance stays only if a maintenance run fits in its idle days.
+void companyclass::CheckFeasible(Asolution &onesolution, CarSetArray &CarSet, const int *car,
+                                 int endtime, int duration) {
+    int count = 0;
+    const int searched = subsallow ? car[0] : 1;
+    for (int s = 1; s <= searched; ++s) {
+        const int t = car[s];
+        for (int n = 1; n <= carsdata[t].Stock; ++n) {
+            const CarStatType &state = onesolution.cars[t][n];
+            if (state.AvailableTime > endtime || count == kMaxCandidates)
+                continue;
+            std::int64_t cost = servingcost(t, duration);
+            if (onesolution.maintshop.Maintenance && needsmaintenance(state, t, duration)) {
+                const CarAttrib &attrib = carsdata[t];
+                if (!onesolution.maintshop.maintfeasible(attrib.Mcap, attrib.Mtime,
+                                                         state.AvailableTime, endtime - 1))
+                    continue;
+                cost += attrib.Cmaint;
+            }
+            CarSet[++count] = AllocCarStruct{t, n, cost};
+        }
+    }
+    CarSet[0].CarID = count;
+}
+
+// Least cost, then least allowance left, then the earliest candidate.
+void companyclass::AllocCar(Asolution &onesolution, const CarSetArray &CarSet,
+                            orderstruct *target) {
+    const int count = CarSet[0].CarID;
+    std::int64_t least = CarSet[1].alloccost;
+    for (int k = 2; k <= count; ++k)
+        least = std::min(least, CarSet[k].alloccost);
+    int gathered = 0;
+    for (int k = 1; k <= count; ++k)
+        if (CarSet[k].alloccost == least)
+            mincostset[++gathered] = CarSet[k];
+    mincostset[0].CarID = gathered;
+    int chosen = 1;
+    for (int k = 2; k <= gathered; ++k) {
+        const CarStatType &best = onesolution.cars[mincostset[chosen].CarID][mincostset[chosen].number];
+        const CarStatType &other = onesolution.cars[mincostset[k].CarID][mincostset[k].number];
+        if (other.LeftTime < best.LeftTime)
+            chosen = k;
+    }
+    const AllocCarStruct &pick = mincostset[chosen];
+    const CarAttrib &attrib = carsdata[pick.CarID];
+    CarStatType &state = onesolution.cars[pick.CarID][pick.number];
+    const ACar named{pick.CarID, pick.number, target->onumber};
+    const int duration = target->endtime - target->sttime;
+    if (onesolution.maintshop.Maintenance && needsmaintenance(state, pick.CarID, duration)) {
+        onesolution.maintshop.maintalloc(named, attrib.Mcap, state.AvailableTime,
+                                         target->sttime - 1, attrib.Mtime);
+        state.LeftTime = attrib.Utime;
+    }
+    target->alloc = true;
+    target->allocatedcar = named;
+    state.AvailableTime = target->endtime;
+    state.LeftTime = std::max(state.LeftTime - duration, 0);
+    state.CostIncurred += pick.alloccost;
+}
+
+bool companyclass::inrentset(const orderstruct *target, const rentstruct *rentset,
+                             int numrent) const {
+    for (int k = 1; k <= numrent; ++k)
+        if (rentset[k].onumber == target->onumber && rentset[k].index == target->index)
+            return true;
+    return false;
+}
+
+// ======================= Rent decision =======================
+
+int companyclass::countunallocated(Asolution &onesolution) {
+    int count = 0;
+    OrderListClass &list = onesolution.OrderList;
+    for (list.gotohead(); !list.last(); list.gotonext())
+        if (!list.Current->alloc)
+            ++count;
+    return count;
+}
+
+orderstruct *companyclass::nthunallocated(Asolution &onesolution, int n) {
+    OrderListClass &list = onesolution.OrderList;
+    for (list.gotohead(); !list.last(); list.gotonext())
+        if (!list.Current->alloc && --n == 0)
+            return list.Current;
+    return nullptr;
+}
+
+// For each unallocated entry in turn, tries renting instead each earlier
+// entry within the search window, and keeps the cheapest strictly better plan.
+void companyclass::rentdecision(Asolution &onesolution) {
+    ovlsetarray ovlset{};
+    int numoverlap = 0;
+    numrent = 0;
+    ComputeCost(onesolution);
+    int totalnumrent = countunallocated(onesolution);
+    for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
+        orderstruct *target = nthunallocated(onesolution, numrent + 1);
+        if (target != nullptr) {
+            findoverlap(onesolution, target, ovlset, numoverlap);
+            ++numrent;
+            generate(onesolution, ovlset, numoverlap, numrent);
+        }
+        totalnumrent = countunallocated(onesolution);
+    }
+}
+
+// Walks back from the target until `size` earlier entries of its requested
+// type that end before it starts have been passed; the target comes last.
+void companyclass::findoverlap(Asolution &onesolution, orderstruct *target, ovlsetarray &ovlset,
+                               int &numoverlap) {
+    numoverlap = 0;
+    int window = 1;
+    const reqtype targetreq = target->car;
+    const bool required = isletter(type, 'r');
+    OrderListClass &list = onesolution.OrderList;
+    list.gotohead();
+    while (list.Current != target)
+        list.gotonext();
+    for (bool more = list.gotoprev(); more; more = list.gotoprev()) {
+        const orderstruct *entry = list.Current;
+        if (!required || inreqtype(targetreq.data(), entry->car.data()))
+            ovlset[++numoverlap] = rentstruct{entry->onumber, entry->index};
+        if (entry->car[1] == targetreq[1] && entry->endtime < target->sttime)
+            ++window;
+        if (window > size || numoverlap == kMaxOverlap - 1)
+            break;
+    }
+    ovlset[++numoverlap] = rentstruct{target->onumber, target->index};
+}
+
+bool companyclass::inreqtype(const int *target, const int *searchreq) const {
+    for (int k = 1; k <= target[0]; ++k)
+        if (searchreq[1] == target[k])
+            return true;
+    for (int k = 1; k <= searchreq[0]; ++k)
+        if (target[1] == searchreq[k])
+            return true;
+    return false;
+}
+
+// Each candidate is tried as the rent set's newest element on a freshly
+// initialised tempsolution; only a strictly cheaper plan replaces the current
+// one, so the nearest candidate wins ties.
+void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
+                            int numrent) {
+    bool better = false;
+    int chosen = 0;
+    Initialize(tempsolution, false);
+    for (int i = 1; i <= numoverlap - 1; ++i) {
+        rentset[numrent] = ovlset[i];
+        Allocate(tempsolution, rentset.data(), numrent);
+        ComputeCost(tempsolution);
+        if (tempsolution.totalcost < onesolution.totalcost) {
+            setbest(onesolution, tempsolution);
+            chosen = i;
+            better = true;
+        }
+        Initialize(tempsolution, false);
+    }
+    rentset[numrent] = better ? ovlset[chosen] : ovlset[numoverlap];
+}
+
+// ======================= Solution copy =======================
+
+// Carries newsolution's plan into onesolution: car states (bought positions
+// as the trial left them, so they agree with the copied totals), purchases,
+// allocations paired by list position, totals and shop days from the horizon
+// start.
+void companyclass::setbest(Asolution &onesolution, Asolution &newsolution) {
+    const int types = carsdata[0].RType;
+    for (int i = 1; i <= types; ++i) {
+        for (int j = 1; j <= carsdata[i].Stock; ++j)
+            onesolution.cars[i][j] = newsolution.cars[i][j];
+        for (int j = 0; j <= newsolution.newcars[i][0].LeftTime; ++j)
+            onesolution.newcars[i][j] = newsolution.newcars[i][j];
+    }
+    for (int i = 1; i <= newsolution.numofbuy[0]; ++i)
+        onesolution.numofbuy[i] = newsolution.numofbuy[i];
+    OrderListClass &to = onesolution.OrderList;
+    OrderListClass &from = newsolution.OrderList;
+    to.gotohead();
+    from.gotohead();
+    while (!to.last() && !from.last()) {
+        to.Current->alloc = from.Current->alloc;
+        to.Current->allocatedcar = from.Current->allocatedcar;
+        if (!to.gotonext() || !from.gotonext())
+            break;
+    }
+    onesolution.totalcost1 = newsolution.totalcost1;
+    onesolution.totalcost2 = newsolution.totalcost2;
+    onesolution.totalcost = newsolution.totalcost;
+    for (int d = std::max(glob.glsttime, 0); d <= kLastDay; ++d) {
+        const StatusType &day = newsolution.maintshop.status[d];
+        StatusType &into = onesolution.maintshop.status[d];
+        into.maintavailable = day.maintavailable;
+        const int slots = std::clamp(day.Cars[0].CarID, 0, kMaxShopSlots);
+        for (int s = 0; s <= slots; ++s)
+            into.Cars[s] = day.Cars[s];
+    }
+}
+
+// ======================= Buy decision =======================
+
+orderstruct *companyclass::firstwithonumber(Asolution &onesolution, int onumber) {
+    OrderListClass &list = onesolution.OrderList;
+    for (list.gotohead(); !list.last(); list.gotonext())
+        if (list.Current->onumber == onumber)
+            return list.Current;
+    return nullptr;
+}
+
+// For each rented entry of the best plan in turn, tries buying one car of the
+// last type its acceptable-type list names, from the entry's start day, and
+// keeps the purchase only when the plan gets strictly cheaper.
+void companyclass::buydecision() {
+    int processed = 0;
+    readproblem(tempforbuy.OrderList);
+    setshop(tempforbuy, glob.glmcap);
+    Initialize(tempforbuy, true);
+    tempforbuy.OrderList.sort();
+    numrent = 0;
+    ComputeCost(bestsolution);
+    int count = countunallocated(bestsolution);
+    for (int j = 1; j <= count; ++j, count = countunallocated(bestsolution)) {
+        const orderstruct *target = nthunallocated(bestsolution, processed + 1);
+        const int decorder = target != nullptr ? target->onumber : 0;
+        if (decorder == 0)
+            continue;
+        const orderstruct *entry = firstwithonumber(tempforbuy, decorder);
+        if (entry == nullptr || entry->alloc)
+            continue;
+        const reqtype cartypes = entry->car;
+        firstwithonumber(tempsolution, decorder);
+        const int t = cartypes[cartypes[0]];
+        ++carsdata[t].Stock;
+        if (!addnewcar(tempforbuy, t)) {
+            --carsdata[t].Stock;
+            ++processed;
+            continue;
+        }
+        addnewcar(tempsolution, t);
+        numrent = 0;
+        if (isletter(buytype, 'r')) {
+            Allocate(tempforbuy, rentset.data(), numrent);
+            rentdecision(tempforbuy);
+        } else {
+            Allocate(tempforbuy, rentset.data(), numrent);
+            ComputeCost(tempforbuy);
+        }
+        if (tempforbuy.totalcost < bestsolution.totalcost) {
+            setbest(bestsolution, tempforbuy);
+        } else {
+            --carsdata[t].Stock;
+            delnewcar(tempforbuy, t);
+            delnewcar(tempsolution, t);
+            ++processed;
+        }
+        Initialize(tempforbuy, false);
+    }
+}
+
+// The new car takes car position Stock (already raised by the caller) and
+// starts from the start day of the entry under the list's cursor. A purchase
+// beyond Maxbuy or beyond the last car position is refused.
+bool companyclass::addnewcar(Asolution &onesolution, int CarType) {
+    const CarAttrib &attrib = carsdata[CarType];
+    if (onesolution.numofbuy[CarType] >= attrib.Maxbuy || attrib.Stock > kMaxCarsPerType)
+        return false;
+    const int n = ++onesolution.newcars[CarType][0].LeftTime;
+    ++onesolution.numofbuy[CarType];
+    const int s = onesolution.OrderList.Current->sttime;
+    const CarStatType record{attrib.Utime, s,
+                             static_cast<std::int64_t>(attrib.Cstock) * (glob.glendtime - s) +
+                                 attrib.Cbuy};
+    onesolution.cars[CarType][attrib.Stock] = record;
+    onesolution.newcars[CarType][n] = record;
+    return true;
+}
+
+void companyclass::delnewcar(Asolution &onesolution, int CarType) {
+    --onesolution.numofbuy[CarType];
+    --onesolution.newcars[CarType][0].LeftTime;
+}
+
+// ======================= Costing =======================
+
+// Rent is charged per unserved entry at its requested type's rate; the fleet
+// cost is what every car, own or bought, has incurred.
+void companyclass::ComputeCost(Asolution &onesolution) {
+    std::int64_t rental = 0;
+    std::int64_t fleet = 0;
+    for (int i = 1; i <= carsdata[0].RType; ++i)
+        for (int j = 1; j <= carsdata[i].Stock; ++j)
+            fleet += onesolution.cars[i][j].CostIncurred;
+    OrderListClass &list = onesolution.OrderList;
+    for (list.gotohead(); !list.last(); list.gotonext()) {
+        const orderstruct *entry = list.Current;
+        if (!entry->alloc)
+            rental += static_cast<std::int64_t>(carsdata[entry->car[1]].Crent) *
+                      (entry->endtime - entry->sttime);
+    }
+    onesolution.totalcost1 = rental;
+    onesolution.totalcost2 = fleet;
+    onesolution.totalcost = rental + fleet;
+}
+
+// ======================= Result file =======================
+
+// Four sections, each closed by an empty line but the last: rent lines (by
+// requested type, adjacent unserved entries of one order as one line), buy
+// lines (types descending), alloc lines (by car type) and maint lines (by
+// type, car and day; only with the shop on).
+std::string companyclass::FormatOutput(Asolution &onesolution) {
+    std::string text;
+    const int types = carsdata[0].RType;
+    const bool shop = onesolution.maintshop.Maintenance;
+    OrderListClass &list = onesolution.OrderList;
+    for (int k = 1; k <= types; ++k) {
+        for (list.gotohead(); !list.last(); list.gotonext()) {
+            const orderstruct *entry = list.Current;
+            if (entry->alloc || entry->car[1] != k)
+                continue;
+            int count = 1;
+            while (list.Current->next != nullptr &&
+                   list.Current->next->onumber == entry->onumber && !list.Current->next->alloc) {
+                list.gotonext();
+                ++count;
+            }
+            appendline(text, "rent", k, entry->onumber, count);
+        }
+    }
+    text += '\n';
+    for (int k = types; k >= 1; --k) {
+        const int bought = onesolution.newcars[k][0].LeftTime;
+        for (int j = 1; j <= bought; ++j)
+            appendline(text, "buy", k, onesolution.newcars[k][j].AvailableTime,
+                       shop ? carsdata[k].Stock - bought + j : 1);
+    }
+    text += '\n';
+    for (int k = 1; k <= types; ++k)
+        for (list.gotohead(); !list.last(); list.gotonext()) {
+            const orderstruct *entry = list.Current;
+            if (entry->alloc && entry->allocatedcar.CarID == k)
+                appendline(text, "alloc", k, entry->onumber, shop ? entry->allocatedcar.number : 1);
+        }
+    text += '\n';
+    if (!shop)
+        return text;
+    const int firstday = std::max(glob.glsttime, 0);
+    const int lastday = std::min(glob.glendtime, kLastDay);
+    for (int k = 1; k <= types; ++k)
+        for (int j = 1; j <= carsdata[k].Stock; ++j) {
+            int counter = 0;
+            for (int d = firstday; d <= lastday; ++d) {
+                const StatusType &day = onesolution.maintshop.status[d];
+                const int slots = std::clamp(day.Cars[0].CarID, 0, kMaxShopSlots);
+                for (int s = 1; s <= slots; ++s) {
+                    if (day.Cars[s].CarID != k || day.Cars[s].number != j)
+                        continue;
+                    if (counter == 0)
+                        appendline(text, "maint", k, j, d);
+                    if (++counter == carsdata[k].Mtime)
+                        counter = 0;
+                }
+            }
+        }
+    return text;
+}
+
+void companyclass::WriteOutput(Asolution &onesolution) {
+    writeatomically(outfilename4, FormatOutput(onesolution));
+}

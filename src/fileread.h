@@ -1,0 +1,62 @@
+// The problem file reader.
+//
+// A line-oriented format: the global line, the resource lines, optional
+// substitution lines (the section starts at a line beginning with 's') and the
+// order lines (from a line beginning with 'o' to the end of the file or the
+// first empty line). Fields start at a fixed column per line kind and end at
+// ',' or ')'. A file outside the format or the model's limits is refused with
+// an InputError naming the file and the line.
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "orderlist.h"
+#include "typecons.h"
+
+// A problem that stops the run before any planning: bad input or an unusable file.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr int kMaxLineLength = 253; // characters before the line end
+
+class filereadclass {
+public:
+    filereadclass() = default;
+    filereadclass(const filereadclass &) = delete;
+    filereadclass &operator=(const filereadclass &) = delete;
+    ~filereadclass() { closefile(); }
+
+    void ReadFile(const char *InFileName, GlobalAttrib &glob, CarArray &cars,
+                  OrderListClass &OrderList, SubsArray &subs);
+
+private:
+    std::FILE *InputFile = nullptr;
+    char buffer[kMaxLineLength + 2] = {}; // the line in hand, without its line end
+    int length = 0;                       // characters in buffer
+    bool atend = false;                   // no line in hand: the file has ended
+    int lineno = 0;                       // the line in hand, counted from 1
+    int i = 0;                            // the current column
+    bool subsavail = false;
+    const char *FileName = nullptr;
+    int numtypes = 0; // resource lines read, for checking type numbers
+
+    void ReadOrder(OrderListClass &OrderList);
+    void ReadGlobal(GlobalAttrib &glob);
+    void ReadResource(CarArray &cars);
+    void ReadSubs(SubsArray &subs);
+    // Reads the number field at column i, then moves i past its separator plus x - 1.
+    int Anumber(int &column, int x, const char *field);
+
+    bool readline();
+    void closefile();
+    char firstchar() const { return length > 0 ? buffer[0] : '\0'; }
+    void startcolumn(int column);
+    void expectline();
+    [[noreturn]] void fail(const std::string &what) const;
+    void checktype(int type, const char *field) const;
+    void checkday(int day, const char *field) const;
+};

@@ -1,0 +1,52 @@
+// fleetplan: asks six questions, plans the fleet and writes the result file.
+#include <cstdio>
+#include <iostream>
+#include <new>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "company.h"
+
+namespace {
+
+// The planner holds three complete solutions: it lives in static storage.
+companyclass company;
+
+// One key, without echo and without Enter, on a terminal; otherwise one
+// character of whatever input is left, where the end of input is fine.
+void waitforkey() {
+    if (::isatty(STDIN_FILENO)) {
+        termios saved{};
+        if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios raw = saved;
+            raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            char key = 0;
+            [[maybe_unused]] const ssize_t n = ::read(STDIN_FILENO, &key, 1);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+            return;
+        }
+    }
+    std::cin.get();
+}
+
+} // namespace
+
+int main() {
+    try {
+        company.Run(std::cin, std::cout);
+    } catch (const InputError &error) {
+        std::cout << std::flush;
+        std::cerr << "fleetplan: " << error.what() << '\n';
+        return 1;
+    } catch (const std::bad_alloc &) {
+        std::cout << std::flush;
+        std::cerr << "fleetplan: out of memory: the problem has too many order entries.\n";
+        return 1;
+    }
+    waitforkey();
+    return 0;
+}

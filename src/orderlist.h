@@ -1,0 +1,42 @@
+// A doubly linked list of order entries with a single cursor.
+//
+// Nodes are allocated one by one and never moved, so node addresses stay valid
+// for the list's lifetime. Only the "order data" (numbers, times, require, the
+// acceptable-type list up to its count, alloc) is copied in and out; the other
+// fields belong to the node's position.
+#pragma once
+
+#include "orderclass.h"
+
+class OrderListClass {
+public:
+    porderstruct Current = nullptr; // the cursor; null when empty or moved past an end
+
+    OrderListClass() = default;
+    OrderListClass(const OrderListClass &) = delete;
+    OrderListClass &operator=(const OrderListClass &) = delete;
+    ~OrderListClass();
+
+    // Appends a node holding innode's order data at the end; the cursor moves to it.
+    void add(const orderstruct &innode);
+    bool gotonext();
+    bool gotoprev();
+    bool last() const { return Current == nullptr; }
+    void gotohead() { Current = Head; }
+    int getnumorder() const { return numorder; }
+    // A copy of the cursor node's order data; its other fields are zero.
+    orderstruct getcurrent() const { return getstate(Current); }
+    // Ascending sttime by selection sort over positions; ties keep the first met.
+    void sort();
+    void swap(porderstruct a, porderstruct b);
+    void allocate() { Current->alloc = true; }
+    void rent() { Current->alloc = false; }
+
+private:
+    porderstruct Head = nullptr;
+    porderstruct Tail = nullptr;
+    int numorder = 0;
+
+    static orderstruct getstate(const orderstruct *outnode);
+    static void setstate(porderstruct chnode, const orderstruct &chstruct);
+};
