@@ -2,9 +2,12 @@
 // every planning operation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "fileread.h"
 #include "maint.h"
@@ -50,6 +53,13 @@ public:
     bool buy = false;     // some type may be bought
     bool subsallow = false; // allocations may use substitute types
 
+    // Plans with the plain rules (every trial re-plans the whole fleet) instead
+    // of the incremental evaluation; both give the same plans. For tests.
+    bool referencemode = false;
+    long long trials = 0;     // trial plans evaluated in this run
+    long long trialsteps = 0; // entries those trials allocated
+    long long replays = 0;
+
     companyclass() = default;
     companyclass(const companyclass &) = delete;
     companyclass &operator=(const companyclass &) = delete;
@@ -88,8 +98,73 @@ public:
     void WriteOutput(Asolution &onesolution);
 
 private:
-    CarSetArray candidates{}; // scratch of the allocation pass
+    CarSetArray candidates{}; // scratch of the reference allocation pass
     CarSetArray mincostset{};
+
+    // ---- Incremental evaluation (see company.cpp for its contract) ----
+    struct Choice {
+        int type = 0;
+        int number = 0;
+        std::int64_t cost = 0;
+    };
+    // What serving one list position did to a solution, to undo or redo it.
+    struct StepLog {
+        bool allocated = false;
+        bool replayed = false; // the trial made the base's step
+        int type = 0;
+        int number = 0;
+        CarStatType before{};
+        CarStatType after{};
+        maintclass::Booking booking{};
+        std::int64_t cost = 0; // alloccost when allocated, else the entry's rent
+    };
+    struct Span {
+        int first = 0;
+        int last = 0;
+    };
+    std::vector<std::uint64_t> rentkeys;
+    std::vector<orderstruct *> positions;    // tempsolution's entries in list order
+    std::vector<char> inrent;                // per position: named by the rent set so far
+    std::unordered_map<std::uint64_t, Span> keyspan; // entry name -> positions it matches
+    std::vector<StepLog> baselog;            // the base allocation of one iteration
+    std::vector<StepLog> triallog;           // one trial's steps from its first position
+    int baseat = 0;                          // tempsolution holds the base state before this position
+    std::int64_t basecost1 = 0;
+    std::int64_t basecost2 = 0;
+    // Base car states and shop cells beside the trial's, for noticing when a trial
+    // has fallen back into step with the base allocation.
+    std::uint32_t trialstamp = 0;
+    std::vector<std::uint32_t> carstamp;
+    std::vector<CarStatType> basecar;
+    std::vector<char> cardiffers;
+    std::vector<std::uint32_t> cellstamp;
+    std::vector<unsigned char> cellflags;
+    std::vector<int> touchedcells;
+    std::array<int, kMaxCarTypes + 1> typediff{}; // differing cars per type
+    int diffcars = 0;
+    int diffcells = 0;
+
+    bool choosecar(Asolution &onesolution, const orderstruct *entry, Choice &choice);
+    void commitcar(Asolution &onesolution, const Choice &choice, orderstruct *entry,
+                   StepLog &log);
+    std::int64_t rentof(const orderstruct *entry) const;
+    void referencegenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
+                           int numrent);
+    void preparepositions();
+    void markrented(const rentstruct &named);
+    void runbase();
+    void undostep(int position, const StepLog &log);
+    void redostep(int position, const StepLog &log);
+    void movebase(int position);
+    bool runtrial(Span span, std::uint64_t key, std::int64_t limit, int &stopped,
+                  std::int64_t &delta);
+    void finishtrial(int from, std::uint64_t key);
+    void undotrial(int first);
+    void touchcar(int type, int number, const CarStatType *basestate);
+    void touchcells(const maintclass::Booking &booking, unsigned char side);
+    bool deadcells(int nextposition);
+    bool replayable(const orderstruct *entry) const;
+    void replaystep(orderstruct *entry, const StepLog &base, StepLog &log);
 
     int countunallocated(Asolution &onesolution);
     orderstruct *nthunallocated(Asolution &onesolution, int n);

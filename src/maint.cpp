@@ -1,6 +1,7 @@
 #include "maint.h"
 
 #include <algorithm>
+#include <bit>
 
 void maintclass::setavailcap(int start, int capacity) {
     capacity = std::clamp(capacity, 0, kMaxShopSlots);
@@ -11,6 +12,46 @@ void maintclass::setavailcap(int start, int capacity) {
         for (int slot = 1; slot <= capacity; ++slot)
             today.Cars[slot] = ACar{};
     }
+    syncbits();
+}
+
+namespace {
+
+void setbit(std::uint64_t *mask, int day, bool on) {
+    const std::uint64_t bit = std::uint64_t{1} << (day % 64);
+    if (on)
+        mask[day / 64] |= bit;
+    else
+        mask[day / 64] &= ~bit;
+}
+
+} // namespace
+
+void maintclass::setdaybits(int day) {
+    const StatusType &today = status[day];
+    for (int slot = 1; slot <= kFeasibleSlots; ++slot)
+        setbit(freebits[slot].data(), day, slot <= today.Cars[0].CarID && today.Cars[slot].CarID == 0);
+    for (int c = 0; c <= kMaxShopSlots; ++c)
+        setbit(qualbits[c].data(), day, today.maintavailable >= c);
+}
+
+void maintclass::syncbits() {
+    uniformslots = true;
+    for (int day = 0; day <= kLastDay; ++day) {
+        setdaybits(day);
+        uniformslots = uniformslots && status[day].Cars[0].CarID == status[0].Cars[0].CarID &&
+                       status[day].Cars[0].CarID <= kMaxShopSlots;
+    }
+}
+
+void maintclass::markbooked(int day, int slot, bool booked) {
+    if (slot <= kFeasibleSlots)
+        setbit(freebits[slot].data(), day, !booked);
+    const int available = status[day].maintavailable;
+    // Only the mask of the count that was crossed changes.
+    const int crossed = booked ? available + 1 : available;
+    if (crossed >= 0 && crossed <= kMaxShopSlots)
+        setbit(qualbits[crossed].data(), day, !booked);
 }
 
 // A day qualifies when it has at least `capacity` free slots; on a day that
@@ -39,6 +80,79 @@ maintclass::Run maintclass::findrun(int capacity, int length, int start, int end
     return Run{};
 }
 
+int maintclass::latestrun(int capacity, int duration, int start, int end) const {
+    if (!Maintenance || duration <= 0)
+        return kLastDay + 1;
+    const int first = std::max(start, 0);
+    const int last = std::min(end, kLastDay);
+    if (last - first + 1 < duration || capacity > kMaxShopSlots)
+        return first - 1;
+    if (!uniformslots)
+        return latestrunscan(capacity, duration, start, end);
+    // Days d..d+duration-1 all good in one slot: AND the slot's good-day mask
+    // with itself shifted by 1, 2, 4, ... days until it covers the run length.
+    const int lowword = first / 64;
+    const int highword = last / 64;
+    const DayMask &qualifying = qualbits[std::max(capacity, 0)];
+    const int slots = std::min(status[0].Cars[0].CarID, kFeasibleSlots);
+    int best = first - 1;
+    for (int slot = 1; slot <= slots; ++slot) {
+        DayMask run{};
+        for (int w = lowword; w <= highword; ++w)
+            run[w] = freebits[slot][w] & qualifying[w];
+        // Keep only days inside the window.
+        run[lowword] &= ~std::uint64_t{0} << (first % 64);
+        if (last % 64 != 63)
+            run[highword] &= (std::uint64_t{1} << (last % 64 + 1)) - 1;
+        int covered = 1;
+        while (covered < duration) {
+            const int shift = std::min(covered, duration - covered);
+            // run[d] &= run[d + shift]
+            const int words = shift / 64;
+            const int bits = shift % 64;
+            for (int w = lowword; w <= highword; ++w) {
+                const int src = w + words;
+                std::uint64_t shifted = 0;
+                if (src <= highword) {
+                    shifted = run[src] >> bits;
+                    if (bits != 0 && src + 1 <= highword)
+                        shifted |= run[src + 1] << (64 - bits);
+                }
+                run[w] &= shifted;
+            }
+            covered += shift;
+        }
+        for (int w = highword; w >= lowword; --w) {
+            if (run[w] != 0) {
+                const int day = w * 64 + 63 - std::countl_zero(run[w]);
+                best = std::max(best, day);
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+int maintclass::latestrunscan(int capacity, int duration, int start, int end) const {
+    std::array<int, kMaxShopSlots + 1> counter{};
+    const int first = std::max(start, 0);
+    for (int day = std::min(end, kLastDay); day >= first; --day) {
+        const StatusType &today = status[day];
+        if (today.maintavailable < capacity) {
+            counter.fill(0);
+            continue;
+        }
+        const int slots = std::min({today.Cars[0].CarID, kFeasibleSlots, kMaxShopSlots});
+        for (int slot = 1; slot <= slots; ++slot) {
+            if (today.Cars[slot].CarID != 0)
+                counter[slot] = 0;
+            else if (++counter[slot] >= duration)
+                return day;
+        }
+    }
+    return first - 1;
+}
+
 bool maintclass::maintfeasible(int capacity, int duration, int start, int end) const {
     if (!Maintenance)
         return true;
@@ -46,11 +160,35 @@ bool maintclass::maintfeasible(int capacity, int duration, int start, int end) c
 }
 
 void maintclass::maintalloc(ACar car, int capacity, int start, int end, int mtime) {
+    maintbook(car, capacity, start, end, mtime);
+}
+
+maintclass::Booking maintclass::maintbook(ACar car, int capacity, int start, int end,
+                                          int mtime) {
     const Run run = findrun(capacity, mtime, start, end, kMaxShopSlots);
     if (!run.found || mtime <= 0)
+        return Booking{};
+    const Booking booking{true, run.slot, run.lastday - mtime + 1, run.lastday};
+    rebook(booking, car);
+    return booking;
+}
+
+void maintclass::unbook(const Booking &booking) {
+    if (!booking.made)
         return;
-    for (int day = run.lastday - mtime + 1; day <= run.lastday; ++day) {
+    for (int day = booking.firstday; day <= booking.lastday; ++day) {
+        ++status[day].maintavailable;
+        status[day].Cars[booking.slot] = ACar{};
+        markbooked(day, booking.slot, false);
+    }
+}
+
+void maintclass::rebook(const Booking &booking, ACar car) {
+    if (!booking.made)
+        return;
+    for (int day = booking.firstday; day <= booking.lastday; ++day) {
         --status[day].maintavailable;
-        status[day].Cars[run.slot] = car;
+        status[day].Cars[booking.slot] = car;
+        markbooked(day, booking.slot, true);
     }
 }

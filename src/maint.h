@@ -1,6 +1,8 @@
 // The maintenance shop of one solution: a day-by-day timetable of slots.
 #pragma once
 
+#include <cstdint>
+
 #include "typecons.h"
 
 class maintclass {
@@ -15,7 +17,45 @@ public:
     // Books `car` on the first run of `mtime` days found in any slot.
     void maintalloc(ACar car, int capacity, int start, int end, int mtime);
 
+    // The last day a run of `duration` days in slots 1..4 can start on and
+    // still end by `end`, searching no earlier than `start`; below `start`
+    // when there is none. maintfeasible(capacity, duration, a, end) holds
+    // exactly when a <= latestrun(capacity, duration, start, end) for every
+    // a >= start: the run that starts last lies inside every window that
+    // holds any run.
+    int latestrun(int capacity, int duration, int start, int end) const;
+
+    // Where a booking went, so that it can be taken back or made again.
+    struct Booking {
+        bool made = false;
+        int slot = 0;
+        int firstday = 0;
+        int lastday = 0;
+    };
+    // maintalloc that reports the booking it made.
+    Booking maintbook(ACar car, int capacity, int start, int end, int mtime);
+    // Frees the booking's slot on its days; it must be the latest booking of those cells.
+    void unbook(const Booking &booking);
+    // Makes a booking taken back by unbook again.
+    void rebook(const Booking &booking, ACar car);
+
+    // Rebuilds the day masks after status has been written directly.
+    void syncbits();
+
 private:
+    // Day masks kept beside status for latestrun: free days of the watched
+    // slots, and the days with at least c free slots. Every write through this
+    // class keeps them in step; a direct write to status needs syncbits.
+    static constexpr int kDayWords = (kShopDays + 63) / 64;
+    using DayMask = std::array<std::uint64_t, kDayWords>;
+    std::array<DayMask, kFeasibleSlots + 1> freebits{};
+    std::array<DayMask, kMaxShopSlots + 1> qualbits{};
+    bool uniformslots = false; // every day has the same slot count
+
+    void setdaybits(int day);
+    void markbooked(int day, int slot, bool booked);
+    int latestrunscan(int capacity, int duration, int start, int end) const;
+
     struct Run {
         bool found = false;
         int slot = 0;    // the slot holding the run
