@@ -156,7 +156,9 @@ void companyclass::Run(std::istream &in, std::ostream &out) {
     readproblem(tempsolution.OrderList);
     readproblem(bestsolution.OrderList);
     const long start = clockmillis();
+    startprogress();
     Plan(subschar);
+    endprogress();
     const long end = clockmillis();
     WriteOutput(bestsolution);
 
@@ -167,6 +169,36 @@ void companyclass::Run(std::istream &in, std::ostream &out) {
     if (std::getenv("FLEETPLAN_STATS") != nullptr)
         std::fprintf(stderr, "trials=%lld steps=%lld replays=%lld entries=%d\n", trials, trialsteps, replays,
                      bestsolution.OrderList.getnumorder());
+}
+
+// Shown only on a terminal, only once planning has taken over a second, and
+// redrawn at most five times a second; standard output stays the dialogue.
+void companyclass::startprogress() {
+    progressshown = ::isatty(STDERR_FILENO) != 0;
+    progressdrawn = false;
+    progressstart = clockmillis();
+    progresslast = progressstart;
+}
+
+void companyclass::reportprogress(const char *phase, int iteration, int total) {
+    if (!progressshown)
+        return;
+    const long now = clockmillis();
+    if (now - progressstart < 1000 || now - progresslast < 200)
+        return;
+    progresslast = now;
+    progressdrawn = true;
+    std::fprintf(stderr, "\r\033[K%s: iteration %d of %d, %.1f s", phase, iteration, total,
+                 static_cast<double>(now - progressstart) * 0.001);
+    std::fflush(stderr);
+}
+
+void companyclass::endprogress() {
+    if (progressdrawn) {
+        std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+    }
+    progressdrawn = false;
 }
 
 // The phases in their fixed order. Substitution is switched on only after the
@@ -368,7 +400,10 @@ void companyclass::rentdecision(Asolution &onesolution) {
     if (!referencemode)
         preparepositions();
     int totalnumrent = countunallocated(onesolution);
+    const bool nested = &onesolution == &tempforbuy;
     for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
+        if (!nested)
+            reportprogress("Rent decision", j, std::min(totalnumrent, kMaxRentSet));
         orderstruct *target = nthunallocated(onesolution, numrent + 1);
         if (target != nullptr) {
             findoverlap(onesolution, target, ovlset, numoverlap);
@@ -948,6 +983,7 @@ void companyclass::buydecision() {
     ComputeCost(bestsolution);
     int count = countunallocated(bestsolution);
     for (int j = 1; j <= count; ++j, count = countunallocated(bestsolution)) {
+        reportprogress("Buy decision", j, count);
         const orderstruct *target = nthunallocated(bestsolution, processed + 1);
         const int decorder = target != nullptr ? target->onumber : 0;
         if (decorder == 0)

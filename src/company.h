@@ -166,6 +166,15 @@ private:
     bool replayable(const orderstruct *entry) const;
     void replaystep(orderstruct *entry, const StepLog &base, StepLog &log);
 
+    // Progress on a terminal's standard error while planning runs long.
+    bool progressshown = false;
+    bool progressdrawn = false;
+    long progressstart = 0;
+    long progresslast = 0;
+    void startprogress();
+    void reportprogress(const char *phase, int iteration, int total);
+    void endprogress();
+
     int countunallocated(Asolution &onesolution);
     orderstruct *nthunallocated(Asolution &onesolution, int n);
     orderstruct *firstwithonumber(Asolution &onesolution, int onumber);

@@ -1,5 +1,8 @@
 #include "orderlist.h"
 
+#include <limits>
+#include <vector>
+
 OrderListClass::~OrderListClass() {
     porderstruct node = Head;
     while (node != nullptr) {
@@ -68,17 +71,51 @@ void OrderListClass::swap(porderstruct a, porderstruct b) {
 // Pass i takes the earliest start time from position i onwards (the first met
 // among equals) and exchanges it into position i. The result depends only on
 // the input order, which keeps every list read from one file in step.
+//
+// A tournament tree over positions finds each pass's leftmost minimum in
+// O(log n) instead of walking the rest of the list, and the exchanges are the
+// same, so the order, ties included, is the one the plain passes give.
 void OrderListClass::sort() {
     if (numorder < 2)
         return;
-    porderstruct first = Head;
-    for (int i = 1; i < numorder && first != nullptr; ++i, first = first->next) {
-        porderstruct temp = first;
-        for (porderstruct node = first->next; node != nullptr; node = node->next)
-            if (node->sttime < temp->sttime)
-                temp = node;
-        if (temp != first)
-            swap(first, temp);
+    std::vector<porderstruct> nodes;
+    nodes.reserve(static_cast<std::size_t>(numorder));
+    for (porderstruct node = Head; node != nullptr; node = node->next)
+        nodes.push_back(node);
+    const int count = static_cast<int>(nodes.size());
+    int leaves = 1;
+    while (leaves < count)
+        leaves *= 2;
+    constexpr int kDone = std::numeric_limits<int>::max();
+    // tree[v]: the position of the leftmost least start time below v, or -1.
+    std::vector<int> tree(2 * static_cast<std::size_t>(leaves), -1);
+    std::vector<int> key(static_cast<std::size_t>(count));
+    for (int p = 0; p < count; ++p) {
+        key[p] = nodes[p]->sttime;
+        tree[leaves + p] = p;
+    }
+    auto better = [&](int a, int b) {
+        if (a < 0 || key[a] == kDone)
+            return b;
+        if (b < 0 || key[b] == kDone)
+            return a;
+        return key[b] < key[a] ? b : a; // a is the left one
+    };
+    for (int v = leaves - 1; v >= 1; --v)
+        tree[v] = better(tree[2 * v], tree[2 * v + 1]);
+    auto update = [&](int p) {
+        for (int v = (leaves + p) / 2; v >= 1; v /= 2)
+            tree[v] = better(tree[2 * v], tree[2 * v + 1]);
+    };
+    for (int i = 0; i + 1 < count; ++i) {
+        const int least = tree[1];
+        if (least != i && key[least] < key[i]) {
+            swap(nodes[i], nodes[least]);
+            key[least] = key[i];
+            update(least);
+        }
+        key[i] = kDone;
+        update(i);
     }
     Current = Tail;
 }
