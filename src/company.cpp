@@ -99,7 +99,12 @@ char askchar(std::istream &in, std::ostream &out, const Question &q) {
 // The result file goes to a temporary file beside it and is renamed over the
 // target only once complete, so an interrupted run never leaves half a file.
 void writeatomically(const char *path, const std::string &text) {
-    std::string temp = std::string(path) + ".XXXXXX";
+    // A short name of its own, so a long result name cannot make it too long.
+    const std::string target(path);
+    const std::size_t slash = target.rfind('/');
+    std::string temp =
+        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+        ".fleetplan-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         throw InputError(std::string(path) + ": cannot create: " + std::strerror(errno) + ".");

@@ -1,0 +1,178 @@
+// The maintenance shop: resetting the timetable, the run test on four slots
+// and the booking on every slot.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "maint.h"
+
+namespace {
+
+constexpr ACar kCar{1, 1, 10};
+constexpr ACar kOther{9, 9, 99};
+
+std::unique_ptr<maintclass> shop(int slots) {
+    auto m = std::make_unique<maintclass>();
+    m->Maintenance = true;
+    m->setavailcap(0, slots);
+    return m;
+}
+
+void occupy(maintclass &m, int slot, int day) {
+    m.status[day].Cars[slot] = kOther;
+    --m.status[day].maintavailable;
+}
+
+// Days on which `car` holds `slot`, over days lo..hi.
+std::vector<int> bookeddays(const maintclass &m, int slot, ACar car, int lo, int hi) {
+    std::vector<int> days;
+    for (int d = lo; d <= hi; ++d) {
+        const ACar &held = m.status[d].Cars[slot];
+        if (held.CarID == car.CarID && held.number == car.number && held.orderno == car.orderno)
+            days.push_back(d);
+    }
+    return days;
+}
+
+TEST(ShopReset, EveryDayGetsTheCapacityFromTheStartDay) {
+    auto m = shop(3);
+    for (int d : {0, 1, 365, 730}) {
+        EXPECT_EQ(m->status[d].maintavailable, 3);
+        EXPECT_EQ(m->status[d].Cars[0].CarID, 3);
+        for (int s = 1; s <= 3; ++s)
+            EXPECT_EQ(m->status[d].Cars[s].CarID, 0);
+    }
+    occupy(*m, 1, 50);
+    m->setavailcap(100, 2);
+    EXPECT_EQ(m->status[50].Cars[1].CarID, kOther.CarID);
+    EXPECT_EQ(m->status[99].maintavailable, 3);
+    EXPECT_EQ(m->status[99].Cars[0].CarID, 3);
+    EXPECT_EQ(m->status[100].maintavailable, 2);
+    EXPECT_EQ(m->status[730].Cars[0].CarID, 2);
+}
+
+TEST(ShopBooking, OneSlotTakesTwoRunsThenHasNoRoom) {
+    auto m = shop(1);
+    ASSERT_TRUE(m->maintfeasible(1, 2, 10, 14));
+    m->maintalloc(kCar, 1, 10, 14, 2);
+    EXPECT_EQ(bookeddays(*m, 1, kCar, 0, 20), (std::vector<int>{10, 11}));
+    EXPECT_EQ(m->status[10].maintavailable, 0);
+    EXPECT_EQ(m->status[11].maintavailable, 0);
+    EXPECT_EQ(m->status[12].maintavailable, 1);
+
+    const ACar second{1, 2, 11};
+    ASSERT_TRUE(m->maintfeasible(1, 2, 10, 14));
+    m->maintalloc(second, 1, 10, 14, 2);
+    EXPECT_EQ(bookeddays(*m, 1, second, 0, 20), (std::vector<int>{12, 13}));
+    EXPECT_FALSE(m->maintfeasible(1, 2, 10, 14));
+}
+
+TEST(ShopRunSearch, OccupiedSlotBreaksOnlyItsOwnRunUnderMcapOne) {
+    auto m = shop(2);
+    occupy(*m, 1, 11);
+    EXPECT_TRUE(m->maintfeasible(1, 3, 10, 12));
+    m->maintalloc(kCar, 1, 10, 12, 3);
+    EXPECT_EQ(bookeddays(*m, 2, kCar, 0, 20), (std::vector<int>{10, 11, 12}));
+    EXPECT_EQ(m->status[11].maintavailable, 0);
+}
+
+TEST(ShopRunSearch, DayBelowMcapRestartsEveryCounter) {
+    auto m = shop(2);
+    occupy(*m, 1, 11);
+    EXPECT_FALSE(m->maintfeasible(2, 3, 10, 12));
+    m->maintalloc(kCar, 2, 10, 12, 3);
+    EXPECT_TRUE(bookeddays(*m, 2, kCar, 0, 20).empty());
+    EXPECT_EQ(m->status[10].maintavailable, 2);
+}
+
+TEST(ShopRunSearch, NoSlotFreeOnConsecutiveDaysFindsNoRun) {
+    auto m = shop(2);
+    occupy(*m, 1, 11);
+    occupy(*m, 2, 10);
+    occupy(*m, 2, 12);
+    EXPECT_FALSE(m->maintfeasible(1, 2, 10, 12));
+    m->maintalloc(kCar, 1, 10, 12, 2);
+    for (int d = 10; d <= 12; ++d)
+        for (int s = 1; s <= 2; ++s)
+            EXPECT_NE(m->status[d].Cars[s].orderno, kCar.orderno) << "day " << d << " slot " << s;
+}
+
+TEST(ShopRunSearch, RunEndingFirstWinsThenLowestSlot) {
+    auto m = shop(3);
+    occupy(*m, 1, 10);
+    // Slots 2 and 3 both complete a run on day 11; slot 1 only on day 12.
+    m->maintalloc(kCar, 1, 10, 13, 2);
+    EXPECT_EQ(bookeddays(*m, 2, kCar, 0, 20), (std::vector<int>{10, 11}));
+    EXPECT_TRUE(bookeddays(*m, 1, kCar, 0, 20).empty());
+    EXPECT_TRUE(bookeddays(*m, 3, kCar, 0, 20).empty());
+}
+
+// The test watches slots 1 to 4 only, while the booking uses every slot.
+TEST(ShopRunSearch, FeasibilityWatchesFourSlotsWhileBookingWatchesAll) {
+    auto m = shop(6);
+    for (int d = 10; d <= 14; ++d)
+        for (int s = 1; s <= 4; ++s)
+            occupy(*m, s, d);
+    EXPECT_FALSE(m->maintfeasible(1, 2, 10, 14));
+    m->maintalloc(kCar, 1, 10, 14, 2);
+    EXPECT_EQ(bookeddays(*m, 5, kCar, 0, 20), (std::vector<int>{10, 11}));
+}
+
+TEST(ShopRunSearch, BookingMayTakeAnEarlierRunThanTheTestFound) {
+    auto m = shop(5);
+    // Slots 1..4 are free only from day 12; slot 5 is free throughout.
+    for (int d = 10; d <= 11; ++d)
+        for (int s = 1; s <= 4; ++s)
+            occupy(*m, s, d);
+    EXPECT_TRUE(m->maintfeasible(1, 2, 10, 14));
+    m->maintalloc(kCar, 1, 10, 14, 2);
+    EXPECT_EQ(bookeddays(*m, 5, kCar, 0, 20), (std::vector<int>{10, 11}));
+    EXPECT_TRUE(bookeddays(*m, 1, kCar, 0, 20).empty());
+}
+
+TEST(ShopRunSearch, McapThresholdCountsFreeSlotsOfTheDay) {
+    struct Case {
+        int mcap;
+        bool feasible;
+    };
+    // Three slots with one taken on every day: two free slots a day.
+    for (const Case c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, false}}) {
+        auto m = shop(3);
+        for (int d = 10; d <= 12; ++d)
+            occupy(*m, 1, d);
+        EXPECT_EQ(m->maintfeasible(c.mcap, 3, 10, 12), c.feasible) << "Mcap " << c.mcap;
+    }
+}
+
+TEST(ShopRunSearch, WindowTooShortOrEmptyHasNoRun) {
+    auto m = shop(2);
+    EXPECT_FALSE(m->maintfeasible(1, 3, 10, 11));
+    EXPECT_TRUE(m->maintfeasible(1, 2, 10, 11));
+    EXPECT_FALSE(m->maintfeasible(1, 1, 10, 9));
+    EXPECT_FALSE(m->maintfeasible(1, 1, 12, 3));
+}
+
+TEST(ShopRunSearch, LengthZeroIsFoundAtOnceAndBooksNothing) {
+    auto m = shop(1);
+    for (int d = 10; d <= 12; ++d)
+        occupy(*m, 1, d);
+    EXPECT_TRUE(m->maintfeasible(1, 0, 10, 12));
+    EXPECT_TRUE(m->maintfeasible(1, 0, 10, 9));
+    auto empty = shop(1);
+    empty->maintalloc(kCar, 1, 10, 12, 0);
+    for (int d = 0; d <= 20; ++d) {
+        EXPECT_EQ(empty->status[d].maintavailable, 1);
+        EXPECT_EQ(empty->status[d].Cars[1].CarID, 0);
+    }
+}
+
+TEST(ShopRunSearch, ShopOffAnswersYesWithoutLookingAtTheTimetable) {
+    auto m = shop(1);
+    for (int d = 10; d <= 12; ++d)
+        occupy(*m, 1, d);
+    m->Maintenance = false;
+    EXPECT_TRUE(m->maintfeasible(1, 3, 10, 12));
+    EXPECT_TRUE(m->maintfeasible(1, 3, 12, 10));
+}
+
+} // namespace
