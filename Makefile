@@ -1,9 +1,12 @@
 # Quick start: `make run` builds and starts the planner, `make test` runs every test.
+# `make fuzz` runs each fuzz target for FUZZ_SECONDS (clang and its runtimes).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-asan clean
+.PHONY: all build run test test-release test-asan fuzz clean
 
 all: build
 
@@ -18,11 +21,16 @@ test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DFLEETPLAN_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+		-DFLEETPLAN_SANITIZE=ON -DFLEETPLAN_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 test: test-release test-asan
 
+fuzz:
+	FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) fuzz/run.sh fuzz_reader $(FUZZ_SECONDS)
+	FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) fuzz/run.sh fuzz_plan $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -5,7 +5,9 @@
 
 namespace {
 
-bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
+bool isdigitchar(char c) {
+    return c >= '0' && c <= '9';
+}
 
 constexpr int kMaxDigitsAfterFirst = 5;
 constexpr int kGlobalColumn = 8;
@@ -96,8 +98,7 @@ int filereadclass::Anumber(int &column, int x, const char *field) {
         else {
             if (!seendigit && separator - p - 1 > kMaxDigitsAfterFirst)
                 fail(std::string("the field ") + field + " has more than " +
-                     std::to_string(kMaxDigitsAfterFirst) +
-                     " characters after its first digit");
+                     std::to_string(kMaxDigitsAfterFirst) + " characters after its first digit");
             value = value * 10 + (buffer[p] - '0');
             seendigit = true;
         }
@@ -109,8 +110,7 @@ int filereadclass::Anumber(int &column, int x, const char *field) {
 void filereadclass::checktype(int type, const char *field) const {
     if (type < 1 || type > numtypes)
         fail(std::string("the ") + field + " " + std::to_string(type) +
-             " is not a car type (the file has " + std::to_string(numtypes) +
-             " resource lines)");
+             " is not a car type (the file has " + std::to_string(numtypes) + " resource lines)");
 }
 
 void filereadclass::checkday(int day, const char *field) const {
@@ -128,8 +128,7 @@ void filereadclass::ReadFile(const char *InFileName, GlobalAttrib &glob, CarArra
     closefile();
     InputFile = std::fopen(InFileName, "rb");
     if (InputFile == nullptr)
-        throw InputError(std::string(InFileName) + ": cannot open: " + std::strerror(errno) +
-                         ".");
+        throw InputError(std::string(InFileName) + ": cannot open: " + std::strerror(errno) + ".");
     ReadGlobal(glob);
     ReadResource(cars);
     if (subsavail)
@@ -186,8 +185,7 @@ void filereadclass::ReadSubs(SubsArray &subs) {
     int j = 0;
     do {
         if (j == kMaxSubsPairs)
-            fail("the file has more than " + std::to_string(kMaxSubsPairs) +
-                 " substitution lines");
+            fail("the file has more than " + std::to_string(kMaxSubsPairs) + " substitution lines");
         startcolumn(kSubsColumn);
         SubsAttrib &pair = subs[++j];
         pair.Rtype1 = Anumber(i, kSkipFiller, "Rtype1");
@@ -201,7 +199,7 @@ void filereadclass::ReadSubs(SubsArray &subs) {
 
 void filereadclass::ReadOrder(OrderListClass &OrderList) {
     const int firstorderline = lineno;
-    int entries = 0;
+    bool anyentry = false;
     orderstruct ordernode{};
     do {
         startcolumn(kOrderColumn);
@@ -213,8 +211,8 @@ void filereadclass::ReadOrder(OrderListClass &OrderList) {
         checkday(ordernode.sttime, "sttime");
         checkday(ordernode.endtime, "endtime");
         if (ordernode.endtime < ordernode.sttime)
-            fail("the endtime " + std::to_string(ordernode.endtime) +
-                 " is before the sttime " + std::to_string(ordernode.sttime));
+            fail("the endtime " + std::to_string(ordernode.endtime) + " is before the sttime " +
+                 std::to_string(ordernode.sttime));
         checktype(ordernode.car[1], "car type");
         ordernode.car[0] = 1;
         ordernode.alloc = false;
@@ -224,9 +222,9 @@ void filereadclass::ReadOrder(OrderListClass &OrderList) {
             ordernode.index = k;
             OrderList.add(ordernode);
         }
-        entries += amount;
+        anyentry = anyentry || amount > 0;
     } while (readline() && length > 0);
-    if (entries == 0) {
+    if (!anyentry) {
         lineno = firstorderline;
         fail("the file yields no order entry");
     }

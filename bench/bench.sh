@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# Times the planning phases of the baseline commit (bench/BASELINE) and of
+# the current tree side by side on fleetgen problems, and prints a table of
+# median seconds, ratio, trials, time per trial and peak memory.
+#
+# Environment:
+#   BENCH_SIZES      entries of the problems (default "500 2000 8000")
+#   BENCH_SCENARIOS  scenarios to run (default: all, see SCENARIOS below)
+#   BENCH_RUNS       runs of each build per cell (default 3)
+#   BENCH_TIMEOUT    seconds after which a run is stopped (default 600)
+#   BENCH_SEED       fleetgen seed (default 1)
+#   BENCH_BASELINE   commit to compare with (default: bench/BASELINE);
+#                    "none" times the current build only
+#   BENCH_DIR        build and work folder (default build-bench)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+sizes=${BENCH_SIZES:-500 2000 8000}
+runs=${BENCH_RUNS:-3}
+timeout_s=${BENCH_TIMEOUT:-600}
+seed=${BENCH_SEED:-1}
+benchdir=${BENCH_DIR:-$root/build-bench}
+baseline_rev=${BENCH_BASELINE:-}
+
+# name profile types window search subs buy: the fleetgen profile and types,
+# then the planner's answers. "alloc" has the first allocation almost alone:
+# a required search with window 0 tries only an entry just before a rented
+# one that is of a related type, which is rare with 25 types.
+SCENARIOS="
+alloc    plenty 25 0 r n a
+rent5    scarce 10 5 a n a
+reqsubs  subs   10 5 r a a
+buyalloc buy    10 0 a n a
+buyrent  buy    10 0 a n r
+"
+scenarios=${BENCH_SCENARIOS:-$(awk 'NF { printf "%s ", $1 }' <<<"$SCENARIOS")}
+
+running=""
+tmp=""
+cleanup() {
+    [[ -n $running ]] && kill "$running" 2>/dev/null
+    [[ -n $tmp ]] && rm -rf "$tmp"
+    return 0
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "bench.sh: $*" >&2
+    exit 1
+}
+
+check_options() {
+    [[ $runs =~ ^[1-9][0-9]*$ ]] || fail "BENCH_RUNS must be a positive whole number, not \"$runs\"."
+    [[ $timeout_s =~ ^[1-9][0-9]*$ ]] || fail "BENCH_TIMEOUT must be a positive whole number of seconds, not \"$timeout_s\"."
+    local n s
+    for n in $sizes; do
+        [[ $n =~ ^[1-9][0-9]*$ ]] || fail "BENCH_SIZES holds \"$n\", which is not a positive whole number."
+    done
+    for s in $scenarios; do
+        scenario_line "$s" >/dev/null || fail "BENCH_SCENARIOS names \"$s\", which is none of:$(awk 'NF { printf " %s", $1 }' <<<"$SCENARIOS")."
+    done
+    [[ -x /usr/bin/time ]] || fail "/usr/bin/time is missing; it measures the peak memory (install the time package)."
+}
+
+scenario_line() {
+    awk -v s="$1" '$1 == s { print; found = 1 } END { exit !found }' <<<"$SCENARIOS"
+}
+
+build_current() {
+    echo "Building the current tree in $benchdir ..." >&2
+    if ! { cmake -S "$root" -B "$benchdir" -DCMAKE_BUILD_TYPE=Release -DFLEETPLAN_TESTS=OFF &&
+           cmake --build "$benchdir" --target fleetplan fleetgen -j "$(nproc)"; } >"$benchdir.log" 2>&1; then
+        fail "the build of the current tree failed; see $benchdir.log."
+    fi
+}
+
+build_baseline() {
+    local rev=$1
+    echo "Building the baseline $rev ..." >&2
+    bash "$root/bench/build_rev.sh" "$root" "$rev" "$tmp/baseline"
+}
+
+# Prints the problem's path, writing it first if needed.
+problem_file() {
+    local profile=$1 types=$2 entries=$3
+    local file=$benchdir/problems/$profile-t$types-$entries-s$seed.txt
+    if [[ ! -f $file ]]; then
+        mkdir -p "$benchdir/problems"
+        "$benchdir/fleetgen" --entries "$entries" --types "$types" --profile "$profile" \
+            --seed "$seed" -o "$file"
+    fi
+    echo "$file"
+}
+
+# One planner run in its own folder. Prints "<seconds|timeout|failed>
+# <trials|-> <peak KB>".
+run_once() {
+    local planner=$1 problem=$2 work=$3
+    shift 3
+    rm -rf "$work"
+    mkdir -p "$work"
+    ln -s "$problem" "$work/problem.txt"
+    printf 'problem.txt\nresult.rsl\n%s\n%s\n%s\n%s\n' "$@" >"$work/answers"
+    local rc=0
+    (cd "$work" && FLEETPLAN_STATS=1 exec /usr/bin/time -f %M -o peak \
+        timeout --foreground "$timeout_s" "$planner" <answers >stdout 2>stderr) &
+    running=$!
+    wait "$running" || rc=$?
+    running=""
+    local seconds trials peak
+    seconds=$(sed -n 's/.*The time was: \([0-9.]*\).*/\1/p' "$work/stdout")
+    trials=$(sed -n 's/.*trials=\([0-9]*\).*/\1/p' "$work/stderr" | tail -n 1)
+    peak=$(tail -n 1 "$work/peak" 2>/dev/null)
+    if [[ $rc -eq 124 ]]; then
+        seconds=timeout
+    elif [[ $rc -ne 0 || -z $seconds ]]; then
+        echo "bench.sh: $planner failed in $work with status $rc: $(head -c 300 "$work/stderr")" >&2
+        seconds=failed
+    fi
+    echo "$seconds ${trials:--} ${peak:--}"
+}
+
+median() {
+    tr ' ' '\n' | awk 'NF' | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) printf "%.3f", v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+largest() {
+    tr ' ' '\n' | awk '$1 ~ /^[0-9]+$/ && $1 > m { m = $1 } END { if (m) printf "%.1f", m / 1024; else print "-" }'
+}
+
+# Seconds per trial in microseconds.
+per_trial() {
+    awk -v s="$1" -v t="$2" 'BEGIN { if (s ~ /^[0-9.]+$/ && t ~ /^[0-9]+$/ && t > 0) printf "%.1f", s * 1e6 / t; else print "-" }'
+}
+
+ratio() {
+    local base=$1 cur=$2
+    awk -v b="$base" -v c="$cur" -v t="$timeout_s" 'BEGIN {
+        num = "^[0-9.]+$"
+        if (c !~ num) { print "-"; exit }
+        if (c < 0.001) c = 0.001            # the timing line counts whole milliseconds
+        if (b == "timeout") printf ">%.1f", t / c
+        else if (b ~ num) printf "%.1f", b / c
+        else print "-"
+    }'
+}
+
+# Times one build on one cell; prints "<median|timeout|failed> <trials> <peak MB>".
+# A timeout or failure ends the cell for that build.
+time_build() {
+    local label=$1 planner=$2 problem=$3 cell=$4
+    shift 4
+    local r secs=() trials=- peaks=() seconds t peak
+    for ((r = 1; r <= runs; ++r)); do
+        read -r seconds t peak < <(run_once "$planner" "$problem" "$benchdir/runs/$cell/$label-$r" "$@")
+        echo "  $cell $label run $r/$runs: $seconds s" >&2
+        echo "$cell $label $r $seconds $t $peak" >>"$benchdir/runs.txt"
+        peaks+=("$peak")
+        [[ $t != - ]] && trials=$t
+        if [[ $seconds == timeout || $seconds == failed ]]; then
+            echo "$seconds $trials $(largest <<<"${peaks[*]}")"
+            return
+        fi
+        secs+=("$seconds")
+    done
+    echo "$(median <<<"${secs[*]}") $trials $(largest <<<"${peaks[*]}")"
+}
+
+same_result() {
+    local cell=$1
+    local a=$benchdir/runs/$cell/baseline-1/result.rsl b=$benchdir/runs/$cell/current-1/result.rsl
+    if [[ ! -f $a || ! -f $b ]]; then
+        echo "-"
+    elif cmp -s "$a" "$b"; then
+        echo "yes"
+    else
+        echo "NO"
+    fi
+}
+
+bench_cell() {
+    local base_planner=$1 name=$2 entries=$3
+    local _ profile types window search subs buy problem cell
+    read -r _ profile types window search subs buy < <(scenario_line "$name")
+    problem=$(problem_file "$profile" "$types" "$entries")
+    cell=$name-$entries
+    local base=- btrials=- bpeak=- cur ctrials cpeak
+    # Interleaved runs would be fairer to drift, but a baseline timeout would
+    # then cost every remaining run; each build runs its trials back to back.
+    if [[ -n $base_planner ]]; then
+        read -r base btrials bpeak < <(time_build baseline "$base_planner" "$problem" "$cell" "$window" "$search" "$subs" "$buy")
+    fi
+    read -r cur ctrials cpeak < <(time_build current "$benchdir/fleetplan" "$problem" "$cell" "$window" "$search" "$subs" "$buy")
+    # Both builds make the same trials; the baseline does not count them.
+    local trials=$ctrials
+    [[ $trials == - ]] && trials=$btrials
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' \
+        "$name" "$entries" "$base" "$cur" "$(ratio "$base" "$cur")" "$trials" \
+        "$(per_trial "$base" "$trials")" "$(per_trial "$cur" "$trials")" "$bpeak" "$cpeak" \
+        "$(same_result "$cell")"
+}
+
+main() {
+    check_options
+    mkdir -p "$benchdir"
+    tmp=$(mktemp -d)
+    build_current
+    local base_planner="" rev=$baseline_rev
+    if [[ -z $rev ]]; then
+        rev=$(head -n 1 "$root/bench/BASELINE") || fail "bench/BASELINE cannot be read."
+    fi
+    if [[ $rev != none ]]; then
+        base_planner=$(build_baseline "$rev")
+    fi
+    : >"$benchdir/runs.txt"
+
+    local table=$benchdir/results.md
+    {
+        echo "Baseline ${rev}, current tree $(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown);" \
+            "$runs runs per cell, timeout ${timeout_s} s, seed $seed, $(nproc) cores, single-threaded runs."
+        echo
+        echo "| scenario | entries | baseline s | current s | ratio | trials | baseline us/trial | current us/trial | baseline MB | current MB | same result |"
+        echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"
+    } >"$table"
+    local name entries
+    for name in $scenarios; do
+        for entries in $sizes; do
+            echo "$name, $entries entries:" >&2
+            bench_cell "$base_planner" "$name" "$entries" >>"$table"
+        done
+    done
+    cat "$table"
+    echo >&2
+    echo "The table is in $table, every run in $benchdir/runs.txt." >&2
+}
+
+main "$@"

@@ -1,0 +1,112 @@
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "check.h"
+
+namespace fleetcheck {
+
+namespace {
+
+std::string sentence(const std::string &text) {
+    return text.empty() || text.back() == '.' ? text : text + ".";
+}
+
+std::string findingline(const ResultPlan &plan, const Finding &f) {
+    switch (f.kind) {
+    case Kind::violation:
+        return f.line > 0 ? plan.file + ":" + std::to_string(f.line) + ": " + sentence(f.text)
+                          : plan.file + ": " + sentence(f.text);
+    case Kind::warning:
+        return "warning: " + sentence(f.text);
+    default:
+        return "note: " + sentence(f.text);
+    }
+}
+
+std::string figure(const std::string &label, std::int64_t value) {
+    char line[128];
+    std::snprintf(line, sizeof line, "  %-34s %12lld\n", label.c_str(),
+                  static_cast<long long>(value));
+    return line;
+}
+
+// `word` is the singular; `many` its plural.
+std::string plural(int n, const std::string &word, const std::string &many) {
+    return std::to_string(n) + " " + (n == 1 ? word : many);
+}
+
+std::string costtext(const Problem &problem, const Report &report) {
+    const Costs &c = report.costs;
+    std::string text = "Cost\n";
+    for (int t = 1; t <= problem.types; ++t) {
+        int entries = 0;
+        for (std::size_t v = 0; v < problem.variants.size(); ++v)
+            if (problem.variants[v].reqtype == t)
+                entries += report.rented[v];
+        text += figure("rent, type " + std::to_string(t) + " (" +
+                           plural(entries, "entry", "entries") + ")",
+                       c.rent[static_cast<std::size_t>(t)]);
+    }
+    text += figure("allocation, fixed", c.allocfixed);
+    text += figure("allocation, per day", c.allocdays);
+    text +=
+        figure("maintenance (" + plural(report.counts.stays, "stay", "stays") + ")", c.maintenance);
+    text += figure("purchase (" + plural(static_cast<int>(report.purchases.size()), "car", "cars") +
+                       ")",
+                   c.purchase);
+    text += figure("holding", c.holding);
+    text += figure("total", c.total);
+    if (!c.settled)
+        text += "  (one reading of the plan; others were too many to try)\n";
+    else if (c.dearest != c.total)
+        text += "  (the cheapest reading that holds; others cost up to " +
+                std::to_string(c.dearest) + ")\n";
+    return text;
+}
+
+std::string counttext(const Problem &problem, const Report &report) {
+    const Counts &n = report.counts;
+    std::string text = "Entries: " + std::to_string(n.entries) + " in all; ";
+    if (problem.shopon())
+        text += std::to_string(n.byown) + " served by own cars, " + std::to_string(n.bybought) +
+                " by bought cars, ";
+    else
+        text += std::to_string(n.bycompany) +
+                " served by company cars (own and bought are not named with the shop off), ";
+    text += std::to_string(n.rented) + " rented.\n";
+    text += "Maintenance stays: " + std::to_string(n.stays) + ".\n";
+    if (!problem.shopon())
+        text += "Busiest shop day: none, the shop is off.\n";
+    else if (n.busiestday < 0)
+        text += "Busiest shop day: none, no car stays in the shop.\n";
+    else
+        text += "Busiest shop day: day " + std::to_string(n.busiestday) + ", with " +
+                std::to_string(n.busiest) + " of " + std::to_string(problem.glob.glmcap) +
+                " slots taken.\n";
+    return text;
+}
+
+} // namespace
+
+std::string formatreport(const Problem &problem, const ResultPlan &plan, const Report &report) {
+    std::vector<Finding> listed = report.findings;
+    std::stable_sort(listed.begin(), listed.end(), [](const Finding &a, const Finding &b) {
+        return std::tie(a.kind, a.line) < std::tie(b.kind, b.line);
+    });
+    std::string text;
+    for (const Finding &f : listed)
+        text += findingline(plan, f) + "\n";
+    if (!text.empty())
+        text += "\n";
+    text += costtext(problem, report) + "\n" + counttext(problem, report) + "\n";
+    const int broken = report.count(Kind::violation);
+    text += broken == 0
+                ? "The plan holds.\n"
+                : "The plan breaks " + plural(broken, "rule", "rules") + " (listed above).\n";
+    return text;
+}
+
+} // namespace fleetcheck

@@ -1,0 +1,137 @@
+#include "resultfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "fileread.h"
+
+namespace fleetcheck {
+
+namespace {
+
+constexpr const char *kKeywords[] = {"rent", "buy", "alloc", "maint"};
+constexpr const char *kForms[] = {"rent(type,order,count)", "buy(type,day,car)",
+                                  "alloc(type,order,car)", "maint(type,car,day)"};
+constexpr int kSections = 4;
+
+[[noreturn]] void refuse(const std::string &file, int line, const std::string &what) {
+    throw InputError(file + ":" + std::to_string(line) + ": " + what + ".");
+}
+
+// An optionally signed decimal integer that fits an int, ending at `stop`.
+bool readnumber(const std::string &text, std::size_t &p, char stop, int &value) {
+    const bool negative = p < text.size() && text[p] == '-';
+    if (negative)
+        ++p;
+    const std::size_t first = p;
+    long long v = 0;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+        v = v * 10 + (text[p++] - '0');
+        if (v > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            return false;
+    }
+    if (p == first || p >= text.size() || text[p] != stop)
+        return false;
+    v = negative ? -v : v;
+    if (v > std::numeric_limits<int>::max())
+        return false;
+    value = static_cast<int>(v);
+    ++p;
+    return true;
+}
+
+int keywordof(const std::string &text) {
+    for (int k = 0; k < kSections; ++k) {
+        const std::size_t n = std::strlen(kKeywords[k]);
+        if (text.compare(0, n, kKeywords[k]) == 0 && text.size() > n && text[n] == '(')
+            return k;
+    }
+    return -1;
+}
+
+ResultLine parserecord(const std::string &file, int lineno, const std::string &text, int section) {
+    const int keyword = keywordof(text);
+    if (keyword < 0)
+        refuse(file, lineno,
+               std::string("the line is not a record: the ") + kKeywords[section] +
+                   " section holds lines of the form " + kForms[section]);
+    if (keyword != section)
+        refuse(file, lineno,
+               std::string("a ") + kKeywords[keyword] + " line stands in the " +
+                   kKeywords[section] +
+                   " section; the sections come rent, buy, alloc, maint, each of the first "
+                   "three closed by one empty line");
+    ResultLine record;
+    record.line = lineno;
+    std::size_t p = std::strlen(kKeywords[keyword]) + 1;
+    if (!readnumber(text, p, ',', record.a) || !readnumber(text, p, ',', record.b) ||
+        !readnumber(text, p, ')', record.c) || p != text.size())
+        refuse(file, lineno,
+               std::string("the line is not of the form ") + kForms[section] +
+                   " with three whole numbers and nothing after the ')'");
+    return record;
+}
+
+std::vector<ResultLine> &sectionlines(ResultPlan &plan, int section) {
+    switch (section) {
+    case 0:
+        return plan.rents;
+    case 1:
+        return plan.buys;
+    case 2:
+        return plan.allocs;
+    default:
+        return plan.maints;
+    }
+}
+
+} // namespace
+
+ResultPlan parseresult(const std::string &file, const std::string &text) {
+    ResultPlan plan;
+    plan.file = file;
+    int section = 0;
+    int lineno = 0;
+    int trailingempty = 0; // empty lines after the maint section began
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        ++lineno;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty()) {
+            if (section < kSections - 1)
+                ++section;
+            else
+                ++trailingempty;
+            continue;
+        }
+        if (trailingempty > 0)
+            refuse(file, lineno,
+                   "a record follows an empty line after the maint section; the file has "
+                   "only three empty lines, closing the rent, buy and alloc sections");
+        sectionlines(plan, section).push_back(parserecord(file, lineno, line, section));
+    }
+    if (section < kSections - 1)
+        refuse(file, lineno + 1,
+               std::string("the file ends inside its ") + kKeywords[section] +
+                   " section; a result file has three empty lines, closing the rent, buy "
+                   "and alloc sections");
+    return plan;
+}
+
+ResultPlan readresult(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw InputError(path + ": cannot open: " + std::strerror(errno) + ".");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw InputError(path + ": cannot read: " + std::strerror(errno) + ".");
+    return parseresult(path, text.str());
+}
+
+} // namespace fleetcheck

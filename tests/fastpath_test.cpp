@@ -1,0 +1,117 @@
+// The incremental trial evaluation and the fast sort must reproduce the plain
+// rules exactly: every plan, total and tie. Generated problems are planned
+// both ways and the result files and totals compared.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "testutil.h"
+
+namespace {
+
+struct Plan {
+    std::string result;
+    std::int64_t totalcost = 0;
+    long long trials = 0;
+};
+
+Plan planwith(const std::string &problem, const std::string &answers, bool reference) {
+    testutil::TempDir dir;
+    auto planner = std::make_unique<companyclass>();
+    planner->referencemode = reference;
+    std::istringstream in(problem + "\n" + dir.file("out.rsl") + "\n" + answers);
+    std::ostringstream out;
+    planner->Run(in, out);
+    return Plan{testutil::readfile(dir.file("out.rsl")), planner->bestsolution.totalcost,
+                planner->trials};
+}
+
+std::string generate(const std::string &profile, int entries, int types, int seed,
+                     const testutil::TempDir &dir) {
+    const std::string path = dir.file(profile + std::to_string(seed) + ".txt");
+    const std::string command = std::string(FLEETGEN_BINARY) + " --entries " +
+                                std::to_string(entries) + " --types " + std::to_string(types) +
+                                " --profile " + profile + " --seed " + std::to_string(seed) +
+                                " -o " + path;
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("fleetgen failed: " + command);
+    return path;
+}
+
+struct Case {
+    const char *profile;
+    int entries;
+    int types;
+    int seed;
+    const char *answers; // window, search type, substitution, buy heuristic
+};
+
+class FastPath : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FastPath, PlansExactlyAsThePlainRules) {
+    const Case c = GetParam();
+    testutil::TempDir dir;
+    const std::string problem = generate(c.profile, c.entries, c.types, c.seed, dir);
+    const Plan fast = planwith(problem, c.answers, false);
+    const Plan plain = planwith(problem, c.answers, true);
+    EXPECT_EQ(fast.result, plain.result);
+    EXPECT_EQ(fast.totalcost, plain.totalcost);
+    EXPECT_EQ(fast.trials, plain.trials);
+}
+
+// Small problems with every profile and answer kind; the shop is on or off,
+// substitutions mix types, and windows reach from none to wide.
+const Case kCases[] = {
+    {"scarce", 80, 1, 1, "5\na\nn\na\n"},   {"scarce", 120, 3, 2, "3\nr\na\na\n"},
+    {"scarce", 150, 4, 3, "8\na\na\nr\n"},  {"scarce", 60, 2, 4, "-1\na\nn\nr\n"},
+    {"plenty", 100, 2, 5, "5\na\nn\na\n"},  {"plenty", 90, 3, 6, "2\nr\na\nr\n"},
+    {"buy", 100, 3, 7, "4\na\nn\na\n"},     {"buy", 80, 2, 8, "1\nr\na\nr\n"},
+    {"buy", 120, 5, 9, "0\na\na\na\n"},     {"subs", 120, 4, 10, "5\na\na\na\n"},
+    {"subs", 100, 6, 11, "6\nr\na\nr\n"},   {"subs", 150, 3, 12, "3\na\nn\na\n"},
+    {"scarce", 200, 2, 13, "7\na\na\na\n"}, {"subs", 200, 8, 14, "2\nr\na\na\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Generated, FastPath, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                             return std::string(info.param.profile) + "_" +
+                                    std::to_string(info.param.entries) + "_seed" +
+                                    std::to_string(info.param.seed);
+                         });
+
+// The selection sort with its strict comparison, as the plain rules state it.
+std::vector<std::pair<int, int>> selectionsorted(std::vector<std::pair<int, int>> items) {
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+        std::size_t least = i;
+        for (std::size_t j = i + 1; j < items.size(); ++j)
+            if (items[j].first < items[least].first)
+                least = j;
+        std::swap(items[i], items[least]);
+    }
+    return items;
+}
+
+TEST(FastSort, MatchesTheSelectionSortTiesIncluded) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        const int count = 1 + static_cast<int>(random() % 60);
+        const int spread = 1 + static_cast<int>(random() % 8); // few values: many ties
+        std::vector<std::pair<int, int>> items;
+        OrderListClass list;
+        for (int k = 0; k < count; ++k) {
+            orderstruct node{};
+            node.sttime = static_cast<int>(random() % spread);
+            node.onumber = k;
+            node.car[0] = 1;
+            list.add(node);
+            items.emplace_back(node.sttime, k);
+        }
+        list.sort();
+        std::vector<std::pair<int, int>> sorted;
+        for (orderstruct *node : testutil::entries(list))
+            sorted.emplace_back(node->sttime, node->onumber);
+        ASSERT_EQ(sorted, selectionsorted(items)) << "round " << round;
+    }
+}
+
+} // namespace

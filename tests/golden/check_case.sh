@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs the planner on one golden case and compares its result file with the
+# expected one byte for byte.
+# Usage: check_case.sh ID PLANNER PROBLEM EXPECTED WORKDIR SIZE TYPE SUBS BUY
+set -uo pipefail
+
+if [[ $# -ne 9 ]]; then
+    echo "usage: check_case.sh ID PLANNER PROBLEM EXPECTED WORKDIR SIZE TYPE SUBS BUY" >&2
+    exit 2
+fi
+id=$1 planner=$2 problem=$3 expected=$4 work=$5
+
+# Short names in a folder of its own keep every path within the planner's
+# file-name limit and let the cases run side by side.
+rm -rf "$work"
+mkdir -p "$work"
+ln -s "$problem" "$work/problem.txt"
+printf 'problem.txt\nresult.rsl\n%s\n%s\n%s\n%s\n' "$6" "$7" "$8" "$9" >"$work/answers"
+
+(cd "$work" && "$planner" <answers >stdout 2>stderr)
+rc=$?
+if [[ $rc -ne 0 ]]; then
+    echo "golden case $id: fleetplan exited with status $rc: $(head -c 2000 "$work/stderr")"
+    exit 1
+fi
+if [[ ! -f $work/result.rsl ]]; then
+    echo "golden case $id: fleetplan wrote no result file."
+    exit 1
+fi
+if ! cmp -s "$expected" "$work/result.rsl"; then
+    echo "golden case $id: the result file differs from $expected: $(cmp "$expected" "$work/result.rsl" 2>&1)"
+    diff "$expected" "$work/result.rsl" | head -n 20
+    exit 1
+fi
+echo "golden case $id: identical; $(grep -o 'The time was: [0-9.]*' "$work/stdout")"
+rm -rf "$work"
