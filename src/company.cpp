@@ -402,8 +402,7 @@ void companyclass::rentdecision(Asolution &onesolution) {
     int numoverlap = 0;
     numrent = 0;
     ComputeCost(onesolution);
-    if (!referencemode)
-        preparepositions();
+    baseready = false;
     int totalnumrent = countunallocated(onesolution);
     const bool nested = &onesolution == &tempforbuy;
     for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
@@ -417,6 +416,9 @@ void companyclass::rentdecision(Asolution &onesolution) {
         }
         totalnumrent = countunallocated(onesolution);
     }
+    if (baseready)
+        Initialize(tempsolution, false);
+    baseready = false;
 }
 
 // Walks back from the target until `size` earlier entries of its requested
@@ -476,454 +478,6 @@ void companyclass::referencegenerate(Asolution &onesolution, const ovlsetarray &
     rentset[numrent] = better ? ovlset[chosen] : ovlset[numoverlap];
 }
 
-
-// ======================= Incremental evaluation =======================
-//
-// Contract: the fast paths below give every plan, total and tie exactly as the
-// plain rules do.
-// - choosecar picks the candidate CheckFeasible and AllocCar would pick: the
-//   least (cost, LeftTime, candidate position). Cars that need no maintenance
-//   are keyed at once; the shop is asked only about cars that need maintenance
-//   and would beat that best, in key order, so the first feasible one wins. A
-//   type listed twice adds the same cars later in the list, which never win.
-// - A trial of one rent-set candidate c allocates exactly as the base
-//   allocation (the rent set without c) up to the first entry named like c, so
-//   it starts there from the base state (undoing the base allocation's later
-//   steps). Allocation never reads CostIncurred, so once every car's
-//   AvailableTime and LeftTime match the base's again, no later entry is named
-//   like c, and the shop differs only on days no later search can reach (days
-//   before both the next start day and the AvailableTime of every car not at
-//   full allowance), every later step is the base's: the trial's total is the
-//   base total plus the cost differences of the steps taken.
-// - Only a trial that wins is carried to the end, costed by ComputeCost and
-//   copied with setbest, as the plain rules do.
-
-std::int64_t companyclass::rentof(const orderstruct *entry) const {
-    return static_cast<std::int64_t>(carsdata[entry->car[1]].Crent) *
-           (entry->endtime - entry->sttime);
-}
-
-bool companyclass::choosecar(Asolution &onesolution, const orderstruct *entry, Choice &choice) {
-    struct TypeScan {
-        int type;
-        int firstposition;
-        int minavailable; // earliest AvailableTime among its cars needing maintenance
-        int minleft;      // least LeftTime among them, at position minposition
-        int minposition;
-    };
-    const int *car = entry->car.data();
-    const int day = entry->sttime;
-    const int duration = entry->endtime - entry->sttime;
-    const bool shop = onesolution.maintshop.Maintenance;
-    const int searched = subsallow ? car[0] : 1;
-    std::array<TypeScan, kMaxCarTypes + 1> scans;
-    int numscans = 0;
-    bool have = false;
-    std::int64_t bestcost = 0;
-    int bestleft = 0;
-    int bestposition = 0;
-    auto beats = [&](std::int64_t cost, int left, int position) {
-        if (!have || cost != bestcost)
-            return !have || cost < bestcost;
-        return left != bestleft ? left < bestleft : position < bestposition;
-    };
-    std::uint32_t seen = 0;
-    int position = 0;
-    for (int s = 1; s <= searched; ++s) {
-        const int t = car[s];
-        const std::uint32_t bit = 1u << t;
-        if ((seen & bit) != 0)
-            continue;
-        seen |= bit;
-        const CarAttrib &attrib = carsdata[t];
-        const std::int64_t cost = servingcost(t, duration);
-        const OneCarArray &cars = onesolution.cars[t];
-        TypeScan scan{t, position + 1, kLastDay + 1, 0, 0};
-        bool anymaint = false;
-        for (int n = 1; n <= attrib.Stock; ++n) {
-            const CarStatType &state = cars[n];
-            if (state.AvailableTime > day)
-                continue;
-            ++position;
-            if (shop && state.LeftTime < duration && state.LeftTime != attrib.Utime) {
-                if (!anymaint || state.LeftTime < scan.minleft) {
-                    scan.minleft = state.LeftTime;
-                    scan.minposition = position;
-                }
-                anymaint = true;
-                scan.minavailable = std::min(scan.minavailable, state.AvailableTime);
-            } else if (beats(cost, state.LeftTime, position)) {
-                have = true;
-                bestcost = cost;
-                bestleft = state.LeftTime;
-                bestposition = position;
-                choice = Choice{t, n, cost};
-            }
-        }
-        if (anymaint)
-            scans[numscans++] = scan;
-    }
-    // A car that needs maintenance is asked about only if it could beat the best
-    // so far; one backward shop search answers for every car of its type.
-    for (int k = 0; k < numscans; ++k) {
-        const TypeScan &scan = scans[k];
-        const CarAttrib &attrib = carsdata[scan.type];
-        const std::int64_t cost = servingcost(scan.type, duration) + attrib.Cmaint;
-        if (!beats(cost, scan.minleft, scan.minposition))
-            continue;
-        const int latest =
-            onesolution.maintshop.latestrun(attrib.Mcap, attrib.Mtime, scan.minavailable, day - 1);
-        if (latest < scan.minavailable)
-            continue;
-        const OneCarArray &cars = onesolution.cars[scan.type];
-        int at = scan.firstposition - 1;
-        for (int n = 1; n <= attrib.Stock; ++n) {
-            const CarStatType &state = cars[n];
-            if (state.AvailableTime > day)
-                continue;
-            ++at;
-            if (state.LeftTime < duration && state.LeftTime != attrib.Utime &&
-                state.AvailableTime <= latest && beats(cost, state.LeftTime, at)) {
-                have = true;
-                bestcost = cost;
-                bestleft = state.LeftTime;
-                bestposition = at;
-                choice = Choice{scan.type, n, cost};
-            }
-        }
-    }
-    return have;
-}
-
-// AllocCar's effects for the chosen car, recorded in `log`.
-void companyclass::commitcar(Asolution &onesolution, const Choice &choice, orderstruct *entry,
-                             StepLog &log) {
-    const CarAttrib &attrib = carsdata[choice.type];
-    CarStatType &state = onesolution.cars[choice.type][choice.number];
-    const ACar named{choice.type, choice.number, entry->onumber};
-    const int duration = entry->endtime - entry->sttime;
-    log.allocated = true;
-    log.type = choice.type;
-    log.number = choice.number;
-    log.before = state;
-    log.booking = maintclass::Booking{};
-    log.cost = choice.cost;
-    if (onesolution.maintshop.Maintenance && needsmaintenance(state, choice.type, duration)) {
-        log.booking = onesolution.maintshop.maintbook(named, attrib.Mcap, state.AvailableTime,
-                                                      entry->sttime - 1, attrib.Mtime);
-        state.LeftTime = attrib.Utime;
-    }
-    entry->alloc = true;
-    entry->allocatedcar = named;
-    state.AvailableTime = entry->endtime;
-    state.LeftTime = std::max(state.LeftTime - duration, 0);
-    state.CostIncurred += choice.cost;
-    log.after = state;
-}
-
-// Positions of tempsolution's entries, and which positions each entry name
-// matches (one order number may stand on several order lines).
-void companyclass::preparepositions() {
-    positions.clear();
-    keyspan.clear();
-    OrderListClass &list = tempsolution.OrderList;
-    for (list.gotohead(); !list.last(); list.gotonext()) {
-        const int position = static_cast<int>(positions.size());
-        const std::uint64_t key = entrykey(list.Current->onumber, list.Current->index);
-        auto [it, fresh] = keyspan.try_emplace(key, Span{position, position});
-        if (!fresh)
-            it->second.last = position;
-        positions.push_back(list.Current);
-    }
-    inrent.assign(positions.size(), 0);
-    baselog.resize(positions.size());
-    const std::size_t cars = static_cast<std::size_t>(kMaxCarTypes + 1) * (kMaxCarsPerType + 1);
-    carstamp.assign(cars, 0);
-    basecar.assign(cars, CarStatType{});
-    cardiffers.assign(cars, 0);
-    cellstamp.assign(static_cast<std::size_t>(kShopDays) * (kMaxShopSlots + 1), 0);
-    cellflags.assign(cellstamp.size(), 0);
-    trialstamp = 0;
-}
-
-void companyclass::markrented(const rentstruct &named) {
-    const auto it = keyspan.find(entrykey(named.onumber, named.index));
-    if (it == keyspan.end())
-        return;
-    for (int k = it->second.first; k <= it->second.last; ++k)
-        if (positions[k]->onumber == named.onumber && positions[k]->index == named.index)
-            inrent[k] = 1;
-}
-
-// The allocation with the rent set of the earlier iterations, logged step by step.
-void companyclass::runbase() {
-    Choice choice;
-    const int count = static_cast<int>(positions.size());
-    for (int k = 0; k < count; ++k) {
-        orderstruct *entry = positions[k];
-        StepLog &log = baselog[k];
-        if (!inrent[k] && choosecar(tempsolution, entry, choice)) {
-            commitcar(tempsolution, choice, entry, log);
-        } else {
-            log = StepLog{};
-            log.cost = rentof(entry);
-        }
-    }
-    baseat = count;
-    ComputeCost(tempsolution);
-    basecost1 = tempsolution.totalcost1;
-    basecost2 = tempsolution.totalcost2;
-}
-
-void companyclass::undostep(int position, const StepLog &log) {
-    if (!log.allocated)
-        return;
-    tempsolution.maintshop.unbook(log.booking);
-    tempsolution.cars[log.type][log.number] = log.before;
-    positions[position]->alloc = false;
-    positions[position]->allocatedcar = ACar{};
-}
-
-void companyclass::redostep(int position, const StepLog &log) {
-    if (!log.allocated)
-        return;
-    orderstruct *entry = positions[position];
-    const ACar named{log.type, log.number, entry->onumber};
-    tempsolution.maintshop.rebook(log.booking, named);
-    tempsolution.cars[log.type][log.number] = log.after;
-    entry->alloc = true;
-    entry->allocatedcar = named;
-}
-
-// Puts tempsolution into the base state before `position`.
-void companyclass::movebase(int position) {
-    while (baseat > position) {
-        --baseat;
-        undostep(baseat, baselog[baseat]);
-    }
-    while (baseat < position) {
-        redostep(baseat, baselog[baseat]);
-        ++baseat;
-    }
-}
-
-// Records the base state of a car the trial or the base is about to change,
-// then refreshes whether the trial's state differs from it.
-void companyclass::touchcar(int type, int number, const CarStatType *basestate) {
-    const std::size_t slot = static_cast<std::size_t>(type) * (kMaxCarsPerType + 1) + number;
-    if (carstamp[slot] != trialstamp) {
-        carstamp[slot] = trialstamp;
-        basecar[slot] = tempsolution.cars[type][number];
-        cardiffers[slot] = 0;
-    }
-    if (basestate != nullptr)
-        basecar[slot] = *basestate;
-    const CarStatType &mine = tempsolution.cars[type][number];
-    const char differs = mine.AvailableTime != basecar[slot].AvailableTime ||
-                         mine.LeftTime != basecar[slot].LeftTime;
-    diffcars += differs - cardiffers[slot];
-    typediff[type] += differs - cardiffers[slot];
-    cardiffers[slot] = differs;
-}
-
-// side 1: the trial booked the cells; side 2: the base did.
-void companyclass::touchcells(const maintclass::Booking &booking, unsigned char side) {
-    if (!booking.made)
-        return;
-    for (int day = booking.firstday; day <= booking.lastday; ++day) {
-        const int cell = day * (kMaxShopSlots + 1) + booking.slot;
-        if (cellstamp[cell] != trialstamp) {
-            cellstamp[cell] = trialstamp;
-            cellflags[cell] = 0;
-            touchedcells.push_back(cell);
-        }
-        const bool before = cellflags[cell] == 1 || cellflags[cell] == 2;
-        cellflags[cell] |= side;
-        const bool after = cellflags[cell] == 1 || cellflags[cell] == 2;
-        diffcells += static_cast<int>(after) - static_cast<int>(before);
-    }
-}
-
-// Whether every shop cell where trial and base differ lies before any day a
-// later search can visit.
-bool companyclass::deadcells(int nextposition) {
-    int horizon = positions[nextposition]->sttime;
-    for (int t = 1; t <= carsdata[0].RType; ++t)
-        for (int n = 1; n <= carsdata[t].Stock; ++n) {
-            const CarStatType &state = tempsolution.cars[t][n];
-            if (state.LeftTime != carsdata[t].Utime)
-                horizon = std::min(horizon, state.AvailableTime);
-        }
-    for (const int cell : touchedcells)
-        if ((cellflags[cell] == 1 || cellflags[cell] == 2) &&
-            cell / (kMaxShopSlots + 1) >= horizon)
-            return false;
-    return true;
-}
-
-// Runs the trial of the candidate named `key` from span.first on tempsolution,
-// beside the base steps, until it falls back into step with the base or ends.
-// Returns with `stopped` the first position not taken and `delta` the total's
-// difference from the base total.
-bool companyclass::runtrial(Span span, std::uint64_t key, std::int64_t limit, int &stopped,
-                            std::int64_t &delta) {
-    (void)limit;
-    ++trialstamp;
-    typediff.fill(0);
-    diffcars = 0;
-    diffcells = 0;
-    touchedcells.clear();
-    triallog.clear();
-    delta = 0;
-    Choice choice;
-    const int count = static_cast<int>(positions.size());
-    int k = span.first;
-    while (k < count) {
-        orderstruct *entry = positions[k];
-        StepLog log;
-        const StepLog &base = baselog[k];
-        const bool named = entrykey(entry->onumber, entry->index) == key;
-        const bool rented = inrent[k] || named;
-        if (!named && replayable(entry)) {
-            replaystep(entry, base, log);
-        } else if (!rented && choosecar(tempsolution, entry, choice)) {
-            touchcar(choice.type, choice.number, nullptr);
-            commitcar(tempsolution, choice, entry, log);
-            touchcar(choice.type, choice.number, nullptr);
-            touchcells(log.booking, 1);
-        } else {
-            log.cost = rentof(entry);
-        }
-        if (base.allocated && !log.replayed) {
-            touchcar(base.type, base.number, &base.after);
-            touchcells(base.booking, 2);
-        }
-        delta += log.cost - base.cost;
-        triallog.push_back(log);
-        ++k;
-        if (diffcars == 0 && k > span.last &&
-            (k == count || diffcells == 0 || deadcells(k)))
-            break;
-    }
-    stopped = k;
-    trialsteps += k - span.first;
-    return true;
-}
-
-// Whether the entry sees the same cars and shop as in the base allocation: no
-// car of a type it searches differs, and no differing shop cell lies in a
-// window its search could read. It then makes the base's step.
-bool companyclass::replayable(const orderstruct *entry) const {
-    const int searched = subsallow ? entry->car[0] : 1;
-    for (int s = 1; s <= searched; ++s)
-        if (typediff[entry->car[s]] != 0)
-            return false;
-    if (diffcells == 0)
-        return true;
-    const int day = entry->sttime;
-    const int duration = entry->endtime - entry->sttime;
-    int earliest = day;
-    for (int s = 1; s <= searched; ++s) {
-        const int t = entry->car[s];
-        for (int n = 1; n <= carsdata[t].Stock; ++n) {
-            const CarStatType &state = tempsolution.cars[t][n];
-            if (state.AvailableTime <= day && needsmaintenance(state, t, duration))
-                earliest = std::min(earliest, state.AvailableTime);
-        }
-    }
-    for (const int cell : touchedcells) {
-        const int cellday = cell / (kMaxShopSlots + 1);
-        if ((cellflags[cell] == 1 || cellflags[cell] == 2) && cellday >= earliest &&
-            cellday < day)
-            return false;
-    }
-    return true;
-}
-
-// The base's step, made on the trial: the same car, booking and cost.
-void companyclass::replaystep(orderstruct *entry, const StepLog &base, StepLog &log) {
-    log.replayed = true;
-    ++replays;
-    log.cost = base.cost;
-    if (!base.allocated)
-        return;
-    CarStatType &state = tempsolution.cars[base.type][base.number];
-    const ACar named{base.type, base.number, entry->onumber};
-    log.allocated = true;
-    log.type = base.type;
-    log.number = base.number;
-    log.before = state;
-    log.booking = base.booking;
-    tempsolution.maintshop.rebook(base.booking, named);
-    state.AvailableTime = base.after.AvailableTime;
-    state.LeftTime = base.after.LeftTime;
-    state.CostIncurred += base.cost;
-    log.after = state;
-    entry->alloc = true;
-    entry->allocatedcar = named;
-    const std::size_t slot =
-        static_cast<std::size_t>(base.type) * (kMaxCarsPerType + 1) + base.number;
-    if (carstamp[slot] == trialstamp)
-        basecar[slot] = base.after;
-}
-
-// Carries a trial that stopped early on to the end, so tempsolution holds its
-// whole plan.
-void companyclass::finishtrial(int from, std::uint64_t key) {
-    Choice choice;
-    const int count = static_cast<int>(positions.size());
-    for (int k = from; k < count; ++k) {
-        orderstruct *entry = positions[k];
-        StepLog log;
-        const bool rented = inrent[k] || entrykey(entry->onumber, entry->index) == key;
-        if (!rented && choosecar(tempsolution, entry, choice))
-            commitcar(tempsolution, choice, entry, log);
-        triallog.push_back(log);
-    }
-}
-
-// Takes the trial's steps back, newest first, leaving the base state before `first`.
-void companyclass::undotrial(int first) {
-    for (int j = static_cast<int>(triallog.size()) - 1; j >= 0; --j)
-        undostep(first + j, triallog[j]);
-    triallog.clear();
-}
-
-// Each candidate is tried as the rent set's newest element; only a strictly
-// cheaper plan replaces the current one, so the nearest candidate wins ties.
-void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
-                            int numrent) {
-    if (referencemode) {
-        referencegenerate(onesolution, ovlset, numoverlap, numrent);
-        return;
-    }
-    bool better = false;
-    int chosen = 0;
-    Initialize(tempsolution, false);
-    if (numoverlap > 1)
-        runbase();
-    for (int i = 1; i <= numoverlap - 1; ++i) {
-        ++trials;
-        const std::uint64_t key = entrykey(ovlset[i].onumber, ovlset[i].index);
-        const auto found = keyspan.find(key);
-        const Span span = found != keyspan.end() ? found->second : Span{0, 0};
-        movebase(span.first);
-        int stopped = 0;
-        std::int64_t delta = 0;
-        runtrial(span, key, onesolution.totalcost, stopped, delta);
-        if (basecost1 + basecost2 + delta < onesolution.totalcost) {
-            finishtrial(stopped, key);
-            ComputeCost(tempsolution);
-            setbest(onesolution, tempsolution);
-            chosen = i;
-            better = true;
-        }
-        undotrial(span.first);
-    }
-    rentset[numrent] = better ? ovlset[chosen] : ovlset[numoverlap];
-    markrented(rentset[numrent]);
-    Initialize(tempsolution, false);
-}
 
 // ======================= Solution copy =======================
 
@@ -986,6 +540,12 @@ void companyclass::buydecision() {
     tempforbuy.OrderList.sort();
     numrent = 0;
     ComputeCost(bestsolution);
+    // The allocation heuristic judges each purchase against one logged
+    // allocation of the current fleet instead of re-planning from scratch.
+    const bool rentheuristic = isletter(buytype, 'r');
+    const bool incremental = !referencemode && !rentheuristic;
+    if (incremental)
+        startbuybase();
     int count = countunallocated(bestsolution);
     for (int j = 1; j <= count; ++j, count = countunallocated(bestsolution)) {
         reportprogress("Buy decision", j, count);
@@ -994,7 +554,9 @@ void companyclass::buydecision() {
         if (decorder == 0)
             continue;
         const orderstruct *entry = firstwithonumber(tempforbuy, decorder);
-        if (entry == nullptr || entry->alloc)
+        // tempforbuy is unallocated here under the plain rules; the logged
+        // base allocation holds it allocated, so the test only applies there.
+        if (entry == nullptr || (!incremental && entry->alloc))
             continue;
         const reqtype cartypes = entry->car;
         firstwithonumber(tempsolution, decorder);
@@ -1007,23 +569,36 @@ void companyclass::buydecision() {
         }
         addnewcar(tempsolution, t);
         numrent = 0;
-        if (isletter(buytype, 'r')) {
-            Allocate(tempforbuy, rentset.data(), numrent);
-            rentdecision(tempforbuy);
+        ++trials;
+        std::int64_t cost = 0;
+        if (incremental) {
+            cost = buytrialcost(t);
         } else {
             Allocate(tempforbuy, rentset.data(), numrent);
-            ComputeCost(tempforbuy);
+            if (rentheuristic)
+                rentdecision(tempforbuy);
+            else
+                ComputeCost(tempforbuy);
+            cost = tempforbuy.totalcost;
         }
-        if (tempforbuy.totalcost < bestsolution.totalcost) {
+        const bool keep = cost < bestsolution.totalcost;
+        if (keep) {
+            if (incremental)
+                keepbuytrial();
             setbest(bestsolution, tempforbuy);
         } else {
+            if (incremental)
+                dropbuytrial();
             --carsdata[t].Stock;
             delnewcar(tempforbuy, t);
             delnewcar(tempsolution, t);
             ++processed;
         }
-        Initialize(tempforbuy, false);
+        if (!incremental)
+            Initialize(tempforbuy, false);
     }
+    if (incremental)
+        Initialize(tempforbuy, false);
 }
 
 // The new car takes car position Stock (already raised by the caller) and

@@ -101,16 +101,18 @@ private:
     CarSetArray candidates{}; // scratch of the reference allocation pass
     CarSetArray mincostset{};
 
-    // ---- Incremental evaluation (see company.cpp for its contract) ----
+    // ---- Incremental evaluation (contract in company_trials.cpp) ----
     struct Choice {
         int type = 0;
         int number = 0;
         std::int64_t cost = 0;
     };
-    // What serving one list position did to a solution, to undo or redo it.
+    // What serving one list position did, to undo or redo it. Undo and redo
+    // set AvailableTime and LeftTime and move CostIncurred by `cost`, so a log
+    // also applies to a state whose cars differ from its own only in cost.
     struct StepLog {
         bool allocated = false;
-        bool replayed = false; // the trial made the base's step
+        bool replayed = false; // a trial made the base's step
         int type = 0;
         int number = 0;
         CarStatType before{};
@@ -122,17 +124,30 @@ private:
         int first = 0;
         int last = 0;
     };
+    struct Outcome {
+        int stopped = 0;          // first position the trial did not take
+        std::int64_t rent = 0;    // its rent less the base's over the steps taken
+        std::int64_t fleet = 0;   // likewise for the fleet cost
+    };
+    Asolution *work = nullptr;               // the solution the logged allocation lives in
+    bool baseready = false;                  // work holds the logged base allocation
     std::vector<std::uint64_t> rentkeys;
-    std::vector<orderstruct *> positions;    // tempsolution's entries in list order
+    std::vector<orderstruct *> positions;    // work's entries in list order
     std::vector<char> inrent;                // per position: named by the rent set so far
     std::unordered_map<std::uint64_t, Span> keyspan; // entry name -> positions it matches
-    std::vector<StepLog> baselog;            // the base allocation of one iteration
+    std::vector<StepLog> baselog;            // the base allocation, step by step
     std::vector<StepLog> triallog;           // one trial's steps from its first position
-    int baseat = 0;                          // tempsolution holds the base state before this position
+    std::vector<StepLog> keptlog;            // the winning trial's steps of this iteration
+    int keptfrom = 0;
+    std::int64_t keptcost1 = 0;
+    std::int64_t keptcost2 = 0;
+    int baseat = 0;                          // work holds the base state before this position
     std::int64_t basecost1 = 0;
     std::int64_t basecost2 = 0;
-    // Base car states and shop cells beside the trial's, for noticing when a trial
-    // has fallen back into step with the base allocation.
+    int buyfrom = 0;                         // first position a bought car can serve
+    std::int64_t buycost = 0;                // the bought car's purchase record cost
+    // Base car states and shop cells beside the trial's, for noticing when a
+    // trial is back in step with the base allocation.
     std::uint32_t trialstamp = 0;
     std::vector<std::uint32_t> carstamp;
     std::vector<CarStatType> basecar;
@@ -150,21 +165,26 @@ private:
     std::int64_t rentof(const orderstruct *entry) const;
     void referencegenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
                            int numrent);
-    void preparepositions();
+    void attach(Asolution &onesolution);
     void markrented(const rentstruct &named);
+    Span spanof(const rentstruct &named) const;
     void runbase();
     void undostep(int position, const StepLog &log);
     void redostep(int position, const StepLog &log);
     void movebase(int position);
-    bool runtrial(Span span, std::uint64_t key, std::int64_t limit, int &stopped,
-                  std::int64_t &delta);
+    Outcome runtrial(int first, int lastnamed, std::uint64_t key, int extratype);
     void finishtrial(int from, std::uint64_t key);
     void undotrial(int first);
+    void adopttrial(int first, int stopped);
     void touchcar(int type, int number, const CarStatType *basestate);
     void touchcells(const maintclass::Booking &booking, unsigned char side);
-    bool deadcells(int nextposition);
+    bool deadcells(int nextposition) const;
     bool replayable(const orderstruct *entry) const;
     void replaystep(orderstruct *entry, const StepLog &base, StepLog &log);
+    void startbuybase();
+    std::int64_t buytrialcost(int CarType);
+    void keepbuytrial();
+    void dropbuytrial();
 
     // Progress on a terminal's standard error while planning runs long.
     bool progressshown = false;

@@ -1,0 +1,542 @@
+// Incremental evaluation of the rent and buy trials.
+//
+// Contract: the paths in this file give every plan, total and tie exactly as
+// the plain rules do (Initialize, Allocate, ComputeCost per trial), which
+// referencemode keeps available for comparison.
+// - choosecar picks the candidate CheckFeasible and AllocCar would pick: the
+//   least (cost, LeftTime, candidate position). Cars that need no maintenance
+//   are keyed at once; the shop is asked only about cars that need maintenance
+//   and could beat that best, with one backward search per type (its latest
+//   run lies in every window that holds a run). A type listed twice adds the
+//   same cars again later in the list, which never win.
+// - The base is the allocation with the rent set of the earlier iterations
+//   (for a purchase: with the fleet so far), kept as a log of steps that can be
+//   undone and redone. A trial of candidate c makes the base's steps up to the
+//   first entry named like c, so it starts there from the base state; a
+//   purchase starts at the first entry that begins on or after its day.
+// - Allocation never reads CostIncurred. A trial step whose entry searches only
+//   types whose cars all match the base's AvailableTime and LeftTime, and that
+//   can read no shop cell where trial and base differ, is the base's step. Once
+//   every car matches, no later entry is named like c, and the shop differs
+//   only on days no later search can reach (days before both the next start
+//   day and the AvailableTime of every car short of full allowance), every
+//   later step is the base's, and the trial's total is the base total plus the
+//   cost differences of the steps taken. A bought car that the base lacks keeps
+//   its type from ever counting as matching.
+// - A winning trial is carried to the end, costed by ComputeCost and copied
+//   with setbest as the plain rules do; the rent set's new element then becomes
+//   part of the base by adopting that trial's steps (or, for the target, by one
+//   more trial).
+#include "company.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr std::uint64_t kNoKey = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t namekey(int onumber, int index) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(onumber)) << 32) |
+           static_cast<std::uint32_t>(index);
+}
+
+bool differs(unsigned char flags) { return flags == 1 || flags == 2; }
+
+} // namespace
+
+std::int64_t companyclass::rentof(const orderstruct *entry) const {
+    return static_cast<std::int64_t>(carsdata[entry->car[1]].Crent) *
+           (entry->endtime - entry->sttime);
+}
+
+bool companyclass::choosecar(Asolution &onesolution, const orderstruct *entry, Choice &choice) {
+    struct TypeScan {
+        int type;
+        int firstposition;
+        int minavailable; // earliest AvailableTime among its cars needing maintenance
+        int minleft;      // least LeftTime among them, at position minposition
+        int minposition;
+    };
+    const int *car = entry->car.data();
+    const int day = entry->sttime;
+    const int duration = entry->endtime - entry->sttime;
+    const bool shop = onesolution.maintshop.Maintenance;
+    const int searched = subsallow ? car[0] : 1;
+    std::array<TypeScan, kMaxCarTypes + 1> scans;
+    int numscans = 0;
+    bool have = false;
+    std::int64_t bestcost = 0;
+    int bestleft = 0;
+    int bestposition = 0;
+    auto beats = [&](std::int64_t cost, int left, int position) {
+        if (!have || cost != bestcost)
+            return !have || cost < bestcost;
+        return left != bestleft ? left < bestleft : position < bestposition;
+    };
+    std::uint32_t seen = 0;
+    int position = 0;
+    for (int s = 1; s <= searched; ++s) {
+        const int t = car[s];
+        const std::uint32_t bit = 1u << t;
+        if ((seen & bit) != 0)
+            continue;
+        seen |= bit;
+        const CarAttrib &attrib = carsdata[t];
+        const std::int64_t cost = servingcost(t, duration);
+        const OneCarArray &cars = onesolution.cars[t];
+        TypeScan scan{t, position + 1, kLastDay + 1, 0, 0};
+        bool anymaint = false;
+        for (int n = 1; n <= attrib.Stock; ++n) {
+            const CarStatType &state = cars[n];
+            if (state.AvailableTime > day)
+                continue;
+            ++position;
+            if (shop && state.LeftTime < duration && state.LeftTime != attrib.Utime) {
+                if (!anymaint || state.LeftTime < scan.minleft) {
+                    scan.minleft = state.LeftTime;
+                    scan.minposition = position;
+                }
+                anymaint = true;
+                scan.minavailable = std::min(scan.minavailable, state.AvailableTime);
+            } else if (beats(cost, state.LeftTime, position)) {
+                have = true;
+                bestcost = cost;
+                bestleft = state.LeftTime;
+                bestposition = position;
+                choice = Choice{t, n, cost};
+            }
+        }
+        if (anymaint)
+            scans[numscans++] = scan;
+    }
+    // A car that needs maintenance is asked about only if it could beat the best
+    // so far; one backward shop search answers for every car of its type.
+    for (int k = 0; k < numscans; ++k) {
+        const TypeScan &scan = scans[k];
+        const CarAttrib &attrib = carsdata[scan.type];
+        const std::int64_t cost = servingcost(scan.type, duration) + attrib.Cmaint;
+        if (!beats(cost, scan.minleft, scan.minposition))
+            continue;
+        const int latest =
+            onesolution.maintshop.latestrun(attrib.Mcap, attrib.Mtime, scan.minavailable, day - 1);
+        if (latest < scan.minavailable)
+            continue;
+        const OneCarArray &cars = onesolution.cars[scan.type];
+        int at = scan.firstposition - 1;
+        for (int n = 1; n <= attrib.Stock; ++n) {
+            const CarStatType &state = cars[n];
+            if (state.AvailableTime > day)
+                continue;
+            ++at;
+            if (state.LeftTime < duration && state.LeftTime != attrib.Utime &&
+                state.AvailableTime <= latest && beats(cost, state.LeftTime, at)) {
+                have = true;
+                bestcost = cost;
+                bestleft = state.LeftTime;
+                bestposition = at;
+                choice = Choice{scan.type, n, cost};
+            }
+        }
+    }
+    return have;
+}
+
+// AllocCar's effects for the chosen car, recorded in `log`.
+void companyclass::commitcar(Asolution &onesolution, const Choice &choice, orderstruct *entry,
+                             StepLog &log) {
+    const CarAttrib &attrib = carsdata[choice.type];
+    CarStatType &state = onesolution.cars[choice.type][choice.number];
+    const ACar named{choice.type, choice.number, entry->onumber};
+    const int duration = entry->endtime - entry->sttime;
+    log.allocated = true;
+    log.type = choice.type;
+    log.number = choice.number;
+    log.before = state;
+    log.booking = maintclass::Booking{};
+    log.cost = choice.cost;
+    if (onesolution.maintshop.Maintenance && needsmaintenance(state, choice.type, duration)) {
+        log.booking = onesolution.maintshop.maintbook(named, attrib.Mcap, state.AvailableTime,
+                                                      entry->sttime - 1, attrib.Mtime);
+        state.LeftTime = attrib.Utime;
+    }
+    entry->alloc = true;
+    entry->allocatedcar = named;
+    state.AvailableTime = entry->endtime;
+    state.LeftTime = std::max(state.LeftTime - duration, 0);
+    state.CostIncurred += choice.cost;
+    log.after = state;
+}
+
+// Positions of the solution's entries, and which positions each entry name
+// matches (one order number may stand on several order lines).
+void companyclass::attach(Asolution &onesolution) {
+    work = &onesolution;
+    positions.clear();
+    keyspan.clear();
+    OrderListClass &list = onesolution.OrderList;
+    for (list.gotohead(); !list.last(); list.gotonext()) {
+        const int position = static_cast<int>(positions.size());
+        const std::uint64_t key = namekey(list.Current->onumber, list.Current->index);
+        auto [it, fresh] = keyspan.try_emplace(key, Span{position, position});
+        if (!fresh)
+            it->second.last = position;
+        positions.push_back(list.Current);
+    }
+    inrent.assign(positions.size(), 0);
+    baselog.assign(positions.size(), StepLog{});
+    const std::size_t cars = static_cast<std::size_t>(kMaxCarTypes + 1) * (kMaxCarsPerType + 1);
+    carstamp.assign(cars, 0);
+    basecar.assign(cars, CarStatType{});
+    cardiffers.assign(cars, 0);
+    cellstamp.assign(static_cast<std::size_t>(kShopDays) * (kMaxShopSlots + 1), 0);
+    cellflags.assign(cellstamp.size(), 0);
+    trialstamp = 0;
+    baseat = 0;
+}
+
+companyclass::Span companyclass::spanof(const rentstruct &named) const {
+    const auto it = keyspan.find(namekey(named.onumber, named.index));
+    return it != keyspan.end() ? it->second : Span{0, -1};
+}
+
+void companyclass::markrented(const rentstruct &named) {
+    const Span span = spanof(named);
+    for (int k = span.first; k <= span.last; ++k)
+        if (positions[k]->onumber == named.onumber && positions[k]->index == named.index)
+            inrent[k] = 1;
+}
+
+// The allocation of the freshly initialised work solution, logged step by step.
+void companyclass::runbase() {
+    Choice choice;
+    const int count = static_cast<int>(positions.size());
+    for (int k = 0; k < count; ++k) {
+        orderstruct *entry = positions[k];
+        StepLog &log = baselog[k];
+        if (!inrent[k] && choosecar(*work, entry, choice)) {
+            commitcar(*work, choice, entry, log);
+        } else {
+            log = StepLog{};
+            log.cost = rentof(entry);
+        }
+    }
+    baseat = count;
+    ComputeCost(*work);
+    basecost1 = work->totalcost1;
+    basecost2 = work->totalcost2;
+}
+
+void companyclass::undostep(int position, const StepLog &log) {
+    if (!log.allocated)
+        return;
+    work->maintshop.unbook(log.booking);
+    CarStatType &state = work->cars[log.type][log.number];
+    state.AvailableTime = log.before.AvailableTime;
+    state.LeftTime = log.before.LeftTime;
+    state.CostIncurred -= log.cost;
+    positions[position]->alloc = false;
+    positions[position]->allocatedcar = ACar{};
+}
+
+void companyclass::redostep(int position, const StepLog &log) {
+    if (!log.allocated)
+        return;
+    orderstruct *entry = positions[position];
+    const ACar named{log.type, log.number, entry->onumber};
+    work->maintshop.rebook(log.booking, named);
+    CarStatType &state = work->cars[log.type][log.number];
+    state.AvailableTime = log.after.AvailableTime;
+    state.LeftTime = log.after.LeftTime;
+    state.CostIncurred += log.cost;
+    entry->alloc = true;
+    entry->allocatedcar = named;
+}
+
+// Puts work into the base state before `position`.
+void companyclass::movebase(int position) {
+    while (baseat > position) {
+        --baseat;
+        undostep(baseat, baselog[baseat]);
+    }
+    while (baseat < position) {
+        redostep(baseat, baselog[baseat]);
+        ++baseat;
+    }
+}
+
+// Records the base state of a car the trial or the base is about to change,
+// then refreshes whether the trial's state differs from it.
+void companyclass::touchcar(int type, int number, const CarStatType *basestate) {
+    const std::size_t slot = static_cast<std::size_t>(type) * (kMaxCarsPerType + 1) + number;
+    if (carstamp[slot] != trialstamp) {
+        carstamp[slot] = trialstamp;
+        basecar[slot] = work->cars[type][number];
+        cardiffers[slot] = 0;
+    }
+    if (basestate != nullptr)
+        basecar[slot] = *basestate;
+    const CarStatType &mine = work->cars[type][number];
+    const char now = mine.AvailableTime != basecar[slot].AvailableTime ||
+                     mine.LeftTime != basecar[slot].LeftTime;
+    diffcars += now - cardiffers[slot];
+    typediff[type] += now - cardiffers[slot];
+    cardiffers[slot] = now;
+}
+
+// side 1: the trial booked the cells; side 2: the base did.
+void companyclass::touchcells(const maintclass::Booking &booking, unsigned char side) {
+    if (!booking.made)
+        return;
+    for (int day = booking.firstday; day <= booking.lastday; ++day) {
+        const int cell = day * (kMaxShopSlots + 1) + booking.slot;
+        if (cellstamp[cell] != trialstamp) {
+            cellstamp[cell] = trialstamp;
+            cellflags[cell] = 0;
+            touchedcells.push_back(cell);
+        }
+        const bool before = differs(cellflags[cell]);
+        cellflags[cell] |= side;
+        diffcells += static_cast<int>(differs(cellflags[cell])) - static_cast<int>(before);
+    }
+}
+
+// Whether every shop cell where trial and base differ lies before any day a
+// later search can visit.
+bool companyclass::deadcells(int nextposition) const {
+    int horizon = positions[nextposition]->sttime;
+    for (int t = 1; t <= carsdata[0].RType; ++t)
+        for (int n = 1; n <= carsdata[t].Stock; ++n) {
+            const CarStatType &state = work->cars[t][n];
+            if (state.LeftTime != carsdata[t].Utime)
+                horizon = std::min(horizon, state.AvailableTime);
+        }
+    for (const int cell : touchedcells)
+        if (differs(cellflags[cell]) && cell / (kMaxShopSlots + 1) >= horizon)
+            return false;
+    return true;
+}
+
+// Whether the entry sees the same cars and shop as in the base allocation: no
+// car of a type it searches differs, and no differing shop cell lies in a
+// window its search could read.
+bool companyclass::replayable(const orderstruct *entry) const {
+    const int searched = subsallow ? entry->car[0] : 1;
+    for (int s = 1; s <= searched; ++s)
+        if (typediff[entry->car[s]] != 0)
+            return false;
+    if (diffcells == 0)
+        return true;
+    const int day = entry->sttime;
+    const int duration = entry->endtime - entry->sttime;
+    int earliest = day;
+    for (int s = 1; s <= searched; ++s) {
+        const int t = entry->car[s];
+        for (int n = 1; n <= carsdata[t].Stock; ++n) {
+            const CarStatType &state = work->cars[t][n];
+            if (state.AvailableTime <= day && needsmaintenance(state, t, duration))
+                earliest = std::min(earliest, state.AvailableTime);
+        }
+    }
+    for (const int cell : touchedcells) {
+        const int cellday = cell / (kMaxShopSlots + 1);
+        if (differs(cellflags[cell]) && cellday >= earliest && cellday < day)
+            return false;
+    }
+    return true;
+}
+
+// The base's step, made on the trial: the same car, booking and cost.
+void companyclass::replaystep(orderstruct *entry, const StepLog &base, StepLog &log) {
+    log = base;
+    log.replayed = true;
+    ++replays;
+    if (!base.allocated)
+        return;
+    CarStatType &state = work->cars[base.type][base.number];
+    const ACar named{base.type, base.number, entry->onumber};
+    log.before = state;
+    work->maintshop.rebook(base.booking, named);
+    state.AvailableTime = base.after.AvailableTime;
+    state.LeftTime = base.after.LeftTime;
+    state.CostIncurred += base.cost;
+    log.after = state;
+    entry->alloc = true;
+    entry->allocatedcar = named;
+    const std::size_t slot =
+        static_cast<std::size_t>(base.type) * (kMaxCarsPerType + 1) + base.number;
+    if (carstamp[slot] == trialstamp)
+        basecar[slot] = base.after;
+}
+
+// Runs a trial from `first` on work beside the base steps: entries named by
+// `key` are rented, and `extratype` names the type of a car only the trial has
+// (0 for none). Stops once the trial is back in step with the base.
+companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint64_t key,
+                                             int extratype) {
+    ++trialstamp;
+    typediff.fill(0);
+    diffcars = 0;
+    diffcells = 0;
+    touchedcells.clear();
+    triallog.clear();
+    if (extratype != 0) {
+        typediff[extratype] = 1;
+        diffcars = 1;
+    }
+    Outcome outcome;
+    Choice choice;
+    const int count = static_cast<int>(positions.size());
+    int k = first;
+    while (k < count) {
+        orderstruct *entry = positions[k];
+        const StepLog &base = baselog[k];
+        const bool named = key != kNoKey && namekey(entry->onumber, entry->index) == key;
+        StepLog log;
+        if (!named && replayable(entry)) {
+            replaystep(entry, base, log);
+        } else if (!inrent[k] && !named && choosecar(*work, entry, choice)) {
+            touchcar(choice.type, choice.number, nullptr);
+            commitcar(*work, choice, entry, log);
+            touchcar(choice.type, choice.number, nullptr);
+            touchcells(log.booking, 1);
+        } else {
+            log.cost = rentof(entry);
+        }
+        if (base.allocated && !log.replayed) {
+            touchcar(base.type, base.number, &base.after);
+            touchcells(base.booking, 2);
+        }
+        (log.allocated ? outcome.fleet : outcome.rent) += log.cost;
+        (base.allocated ? outcome.fleet : outcome.rent) -= base.cost;
+        triallog.push_back(log);
+        ++k;
+        if (diffcars == 0 && k > lastnamed && (k == count || diffcells == 0 || deadcells(k)))
+            break;
+    }
+    outcome.stopped = k;
+    trialsteps += k - first;
+    return outcome;
+}
+
+// Carries a trial that stopped early on to the end, so work holds its whole plan.
+void companyclass::finishtrial(int from, std::uint64_t key) {
+    Choice choice;
+    const int count = static_cast<int>(positions.size());
+    for (int k = from; k < count; ++k) {
+        orderstruct *entry = positions[k];
+        StepLog log;
+        const bool named = key != kNoKey && namekey(entry->onumber, entry->index) == key;
+        if (!inrent[k] && !named && choosecar(*work, entry, choice))
+            commitcar(*work, choice, entry, log);
+        else
+            log.cost = rentof(entry);
+        triallog.push_back(log);
+    }
+}
+
+// Takes the trial's steps back, newest first, leaving the base state before `first`.
+void companyclass::undotrial(int first) {
+    for (int j = static_cast<int>(triallog.size()) - 1; j >= 0; --j)
+        undostep(first + j, triallog[j]);
+    triallog.clear();
+}
+
+// The trial in work becomes the base: its steps replace the base's from
+// `first`; past `stopped` the base's own steps hold, the trial being in step.
+void companyclass::adopttrial(int first, int stopped) {
+    for (std::size_t j = 0; j < triallog.size(); ++j) {
+        baselog[first + j] = triallog[j];
+        baselog[first + j].replayed = false;
+    }
+    baseat = stopped;
+    triallog.clear();
+}
+
+// Each candidate is tried as the rent set's newest element; only a strictly
+// cheaper plan replaces the current one, so the nearest candidate wins ties.
+void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
+                            int numrent) {
+    if (referencemode) {
+        referencegenerate(onesolution, ovlset, numoverlap, numrent);
+        return;
+    }
+    if (!baseready) {
+        attach(tempsolution);
+        Initialize(tempsolution, false);
+        runbase();
+        baseready = true;
+    }
+    bool better = false;
+    int chosen = 0;
+    for (int i = 1; i <= numoverlap - 1; ++i) {
+        ++trials;
+        const Span span = spanof(ovlset[i]);
+        const std::uint64_t key = namekey(ovlset[i].onumber, ovlset[i].index);
+        movebase(span.first);
+        const Outcome outcome = runtrial(span.first, span.last, key, 0);
+        if (basecost1 + basecost2 + outcome.rent + outcome.fleet < onesolution.totalcost) {
+            finishtrial(outcome.stopped, key);
+            ComputeCost(tempsolution);
+            setbest(onesolution, tempsolution);
+            keptlog = triallog;
+            keptfrom = span.first;
+            keptcost1 = tempsolution.totalcost1;
+            keptcost2 = tempsolution.totalcost2;
+            chosen = i;
+            better = true;
+        }
+        undotrial(span.first);
+    }
+    const rentstruct added = better ? ovlset[chosen] : ovlset[numoverlap];
+    rentset[numrent] = added;
+    if (better) {
+        movebase(keptfrom);
+        for (std::size_t j = 0; j < keptlog.size(); ++j)
+            redostep(keptfrom + static_cast<int>(j), keptlog[j]);
+        triallog.swap(keptlog);
+        adopttrial(keptfrom, static_cast<int>(positions.size()));
+        basecost1 = keptcost1;
+        basecost2 = keptcost2;
+    } else {
+        const Span span = spanof(added);
+        movebase(span.first);
+        const Outcome outcome =
+            runtrial(span.first, span.last, namekey(added.onumber, added.index), 0);
+        adopttrial(span.first, outcome.stopped);
+        basecost1 += outcome.rent;
+        basecost2 += outcome.fleet;
+    }
+    markrented(added);
+}
+
+// ---- Buy trials with the allocation heuristic ----
+
+void companyclass::startbuybase() {
+    attach(tempforbuy);
+    runbase();
+}
+
+// The plan's total with the car just bought of CarType, which takes the last
+// car position of its type. Entries that start before its purchase day are
+// served as in the base.
+std::int64_t companyclass::buytrialcost(int CarType) {
+    const CarStatType &bought = tempforbuy.cars[CarType][carsdata[CarType].Stock];
+    const auto from = std::lower_bound(
+        positions.begin(), positions.end(), bought.AvailableTime,
+        [](const orderstruct *entry, int day) { return entry->sttime < day; });
+    buyfrom = static_cast<int>(from - positions.begin());
+    buycost = bought.CostIncurred;
+    movebase(buyfrom);
+    const Outcome outcome = runtrial(buyfrom, -1, kNoKey, CarType);
+    return basecost1 + basecost2 + buycost + outcome.rent + outcome.fleet;
+}
+
+void companyclass::keepbuytrial() {
+    ComputeCost(tempforbuy);
+    adopttrial(buyfrom, static_cast<int>(positions.size()));
+    basecost1 = tempforbuy.totalcost1;
+    basecost2 = tempforbuy.totalcost2;
+}
+
+void companyclass::dropbuytrial() { undotrial(buyfrom); }
