@@ -29,8 +29,9 @@ void setbit(std::uint64_t *mask, int day, bool on) {
 
 void maintclass::setdaybits(int day) {
     const StatusType &today = status[day];
-    for (int slot = 1; slot <= kFeasibleSlots; ++slot)
-        setbit(freebits[slot].data(), day, slot <= today.Cars[0].CarID && today.Cars[slot].CarID == 0);
+    for (int slot = 1; slot <= kMaxShopSlots; ++slot)
+        setbit(freebits[slot].data(), day,
+               slot <= today.Cars[0].CarID && today.Cars[slot].CarID == 0);
     for (int c = 0; c <= kMaxShopSlots; ++c)
         setbit(qualbits[c].data(), day, today.maintavailable >= c);
 }
@@ -45,8 +46,7 @@ void maintclass::syncbits() {
 }
 
 void maintclass::markbooked(int day, int slot, bool booked) {
-    if (slot <= kFeasibleSlots)
-        setbit(freebits[slot].data(), day, !booked);
+    setbit(freebits[slot].data(), day, !booked);
     const int available = status[day].maintavailable;
     // Only the mask of the count that was crossed changes.
     const int crossed = booked ? available + 1 : available;
@@ -89,48 +89,72 @@ int maintclass::latestrun(int capacity, int duration, int start, int end) const 
         return first - 1;
     if (!uniformslots)
         return latestrunscan(capacity, duration, start, end);
-    // Days d..d+duration-1 all good in one slot: AND the slot's good-day mask
-    // with itself shifted by 1, 2, 4, ... days until it covers the run length.
-    const int lowword = first / 64;
-    const int highword = last / 64;
-    const DayMask &qualifying = qualbits[std::max(capacity, 0)];
     const int slots = std::min(status[0].Cars[0].CarID, kFeasibleSlots);
     int best = first - 1;
     for (int slot = 1; slot <= slots; ++slot) {
-        DayMask run{};
-        for (int w = lowword; w <= highword; ++w)
-            run[w] = freebits[slot][w] & qualifying[w];
-        // Keep only days inside the window.
-        run[lowword] &= ~std::uint64_t{0} << (first % 64);
-        if (last % 64 != 63)
-            run[highword] &= (std::uint64_t{1} << (last % 64 + 1)) - 1;
-        int covered = 1;
-        while (covered < duration) {
-            const int shift = std::min(covered, duration - covered);
-            // run[d] &= run[d + shift]
-            const int words = shift / 64;
-            const int bits = shift % 64;
-            for (int w = lowword; w <= highword; ++w) {
-                const int src = w + words;
-                std::uint64_t shifted = 0;
-                if (src <= highword) {
-                    shifted = run[src] >> bits;
-                    if (bits != 0 && src + 1 <= highword)
-                        shifted |= run[src + 1] << (64 - bits);
-                }
-                run[w] &= shifted;
-            }
-            covered += shift;
-        }
-        for (int w = highword; w >= lowword; --w) {
-            if (run[w] != 0) {
-                const int day = w * 64 + 63 - std::countl_zero(run[w]);
-                best = std::max(best, day);
+        const DayMask starts = runstarts(slot, capacity, duration, first, last);
+        for (int w = last / 64; w >= first / 64; --w) {
+            if (starts[w] != 0) {
+                best = std::max(best, w * 64 + 63 - std::countl_zero(starts[w]));
                 break;
             }
         }
     }
     return best;
+}
+
+// A day starts a run when it and the next duration - 1 days are all good:
+// AND the good-day mask with itself shifted by 1, 2, 4, ... days.
+maintclass::DayMask maintclass::runstarts(int slot, int capacity, int duration, int first,
+                                          int last) const {
+    const int lowword = first / 64;
+    const int highword = last / 64;
+    const DayMask &qualifying = qualbits[std::clamp(capacity, 0, kMaxShopSlots)];
+    DayMask run{};
+    for (int w = lowword; w <= highword; ++w)
+        run[w] = freebits[slot][w] & qualifying[w];
+    run[lowword] &= ~std::uint64_t{0} << (first % 64);
+    if (last % 64 != 63)
+        run[highword] &= (std::uint64_t{1} << (last % 64 + 1)) - 1;
+    int covered = 1;
+    while (covered < duration) {
+        const int shift = std::min(covered, duration - covered);
+        const int words = shift / 64;
+        const int bits = shift % 64;
+        for (int w = lowword; w <= highword; ++w) {
+            const int src = w + words;
+            std::uint64_t shifted = 0;
+            if (src <= highword) {
+                shifted = run[src] >> bits;
+                if (bits != 0 && src + 1 <= highword)
+                    shifted |= run[src + 1] << (64 - bits);
+            }
+            run[w] &= shifted;
+        }
+        covered += shift;
+    }
+    return run;
+}
+
+bool maintclass::runstartsin(int capacity, int length, int lo, int hi) const {
+    const int first = std::max(lo, 0);
+    const int last = std::min(hi - 1 + length - 1, kLastDay);
+    if (length <= 0 || first >= hi || last - first + 1 < length || capacity > kMaxShopSlots)
+        return false;
+    if (!uniformslots)
+        return true; // no masks to ask: count a run as possible
+    const int slots = std::min(status[0].Cars[0].CarID, kMaxShopSlots);
+    for (int slot = 1; slot <= slots; ++slot) {
+        const DayMask starts = runstarts(slot, capacity, length, first, last);
+        for (int w = first / 64; w <= (hi - 1) / 64 && w < kDayWords; ++w) {
+            std::uint64_t bits = starts[w];
+            if (w == (hi - 1) / 64 && (hi - 1) % 64 != 63)
+                bits &= (std::uint64_t{1} << ((hi - 1) % 64 + 1)) - 1;
+            if (bits != 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 int maintclass::latestrunscan(int capacity, int duration, int start, int end) const {
