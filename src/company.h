@@ -141,6 +141,14 @@ private:
     int keptfrom = 0;
     std::int64_t keptcost1 = 0;
     std::int64_t keptcost2 = 0;
+    // Totals of earlier trials: a trial's plan stays the same while every
+    // entry added to the rent set since was unallocated in it.
+    struct CachedTrial {
+        std::int64_t total = 0;
+        std::vector<std::uint64_t> allocated; // per position: served in the trial
+    };
+    std::unordered_map<std::uint64_t, CachedTrial> trialcache;
+    std::vector<std::uint64_t> basebits; // per position: served in the base
     int baseat = 0;                          // work holds the base state before this position
     std::int64_t basecost1 = 0;
     std::int64_t basecost2 = 0;
@@ -176,6 +184,9 @@ private:
     void finishtrial(int from, std::uint64_t key);
     void undotrial(int first);
     void adopttrial(int first, int stopped);
+    void setbasebit(int position, bool allocated);
+    void remembertrial(std::uint64_t key, int first, std::int64_t total);
+    void forgettrials(const rentstruct &added);
     void touchcar(int type, int number, const CarStatType *basestate);
     void touchcells(const maintclass::Booking &booking, unsigned char side);
     bool deadcells(int nextposition) const;

@@ -27,6 +27,9 @@
 //   with setbest as the plain rules do; the rent set's new element then becomes
 //   part of the base by adopting that trial's steps (or, for the target, by one
 //   more trial).
+// - Renting an entry that a plan leaves unallocated changes nothing in it, so
+//   a trial's total is reused in later iterations until an entry it serves
+//   joins the rent set.
 #include "company.h"
 
 #include <algorithm>
@@ -193,6 +196,43 @@ void companyclass::attach(Asolution &onesolution) {
     cellflags.assign(cellstamp.size(), 0);
     trialstamp = 0;
     baseat = 0;
+    basebits.assign((positions.size() + 63) / 64, 0);
+    trialcache.clear();
+}
+
+void companyclass::setbasebit(int position, bool allocated) {
+    const std::uint64_t bit = std::uint64_t{1} << (position % 64);
+    if (allocated)
+        basebits[position / 64] |= bit;
+    else
+        basebits[position / 64] &= ~bit;
+}
+
+// Keeps the total of the trial just run, with which entries it serves.
+void companyclass::remembertrial(std::uint64_t key, int first, std::int64_t total) {
+    CachedTrial &cached = trialcache[key];
+    cached.total = total;
+    cached.allocated = basebits;
+    for (std::size_t j = 0; j < triallog.size(); ++j) {
+        const int position = first + static_cast<int>(j);
+        const std::uint64_t bit = std::uint64_t{1} << (position % 64);
+        if (triallog[j].allocated)
+            cached.allocated[position / 64] |= bit;
+        else
+            cached.allocated[position / 64] &= ~bit;
+    }
+}
+
+// Drops the remembered trials in which an entry named by `added` is served.
+void companyclass::forgettrials(const rentstruct &added) {
+    const Span span = spanof(added);
+    for (auto it = trialcache.begin(); it != trialcache.end();) {
+        bool serves = false;
+        for (int k = span.first; k <= span.last && !serves; ++k)
+            serves = positions[k]->onumber == added.onumber && positions[k]->index == added.index &&
+                     ((it->second.allocated[k / 64] >> (k % 64)) & 1) != 0;
+        it = serves ? trialcache.erase(it) : std::next(it);
+    }
 }
 
 companyclass::Span companyclass::spanof(const rentstruct &named) const {
@@ -220,6 +260,7 @@ void companyclass::runbase() {
             log = StepLog{};
             log.cost = rentof(entry);
         }
+        setbasebit(k, log.allocated);
     }
     baseat = count;
     ComputeCost(*work);
@@ -448,6 +489,7 @@ void companyclass::adopttrial(int first, int stopped) {
     for (std::size_t j = 0; j < triallog.size(); ++j) {
         baselog[first + j] = triallog[j];
         baselog[first + j].replayed = false;
+        setbasebit(first + static_cast<int>(j), triallog[j].allocated);
     }
     baseat = stopped;
     triallog.clear();
@@ -473,9 +515,25 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
         ++trials;
         const Span span = spanof(ovlset[i]);
         const std::uint64_t key = namekey(ovlset[i].onumber, ovlset[i].index);
-        movebase(span.first);
-        const Outcome outcome = runtrial(span.first, span.last, key, 0);
-        if (basecost1 + basecost2 + outcome.rent + outcome.fleet < onesolution.totalcost) {
+        const auto cached = trialcache.find(key);
+        bool ran = false;
+        Outcome outcome;
+        std::int64_t total = 0;
+        if (cached != trialcache.end()) {
+            total = cached->second.total;
+        } else {
+            movebase(span.first);
+            outcome = runtrial(span.first, span.last, key, 0);
+            total = basecost1 + basecost2 + outcome.rent + outcome.fleet;
+            remembertrial(key, span.first, total);
+            ran = true;
+        }
+        if (total < onesolution.totalcost) {
+            if (!ran) {
+                movebase(span.first);
+                outcome = runtrial(span.first, span.last, key, 0);
+                ran = true;
+            }
             finishtrial(outcome.stopped, key);
             ComputeCost(tempsolution);
             setbest(onesolution, tempsolution);
@@ -486,7 +544,8 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
             chosen = i;
             better = true;
         }
-        undotrial(span.first);
+        if (ran)
+            undotrial(span.first);
     }
     const rentstruct added = better ? ovlset[chosen] : ovlset[numoverlap];
     rentset[numrent] = added;
@@ -508,6 +567,7 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
         basecost2 += outcome.fleet;
     }
     markrented(added);
+    forgettrials(added);
 }
 
 // ---- Buy trials with the allocation heuristic ----
