@@ -403,22 +403,75 @@ void companyclass::rentdecision(Asolution &onesolution) {
     numrent = 0;
     ComputeCost(onesolution);
     baseready = false;
-    int totalnumrent = countunallocated(onesolution);
+    planchanged = true;
+    // The walks over the plan go by position, which the list's nodes keep.
+    if (!referencemode)
+        onepositions = listpositions(onesolution);
+    int totalnumrent = tallyunallocated(onesolution);
     const bool nested = &onesolution == &tempforbuy;
     for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
         if (!nested)
             reportprogress("Rent decision", j, std::min(totalnumrent, kMaxRentSet));
-        orderstruct *target = nthunallocated(onesolution, numrent + 1);
-        if (target != nullptr) {
-            findoverlap(onesolution, target, ovlset, numoverlap);
+        if (referencemode) {
+            orderstruct *target = nthunallocated(onesolution, numrent + 1);
+            if (target != nullptr) {
+                findoverlap(onesolution, target, ovlset, numoverlap);
+                ++numrent;
+                generate(onesolution, ovlset, numoverlap, numrent);
+            }
+        } else if (numrent < static_cast<int>(unallocated.size())) {
+            findoverlapat(unallocated[numrent], ovlset, numoverlap);
             ++numrent;
+            planchanged = false;
             generate(onesolution, ovlset, numoverlap, numrent);
         }
-        totalnumrent = countunallocated(onesolution);
+        totalnumrent = tallyunallocated(onesolution);
     }
     if (baseready)
         Initialize(tempsolution, false);
     baseready = false;
+}
+
+// The list's nodes in list order.
+std::vector<orderstruct *> companyclass::listpositions(Asolution &onesolution) {
+    std::vector<orderstruct *> nodes;
+    OrderListClass &list = onesolution.OrderList;
+    for (list.gotohead(); !list.last(); list.gotonext())
+        nodes.push_back(list.Current);
+    return nodes;
+}
+
+// countunallocated, keeping the positions of the unallocated entries; the plan
+// changes only when a trial wins.
+int companyclass::tallyunallocated(Asolution &onesolution) {
+    if (referencemode)
+        return countunallocated(onesolution);
+    if (planchanged) {
+        unallocated.clear();
+        for (std::size_t k = 0; k < onepositions.size(); ++k)
+            if (!onepositions[k]->alloc)
+                unallocated.push_back(static_cast<int>(k));
+        planchanged = false;
+    }
+    return static_cast<int>(unallocated.size());
+}
+
+// findoverlap for the entry at `position` of the plan's list.
+void companyclass::findoverlapat(int position, ovlsetarray &ovlset, int &numoverlap) {
+    numoverlap = 0;
+    int window = 1;
+    const orderstruct *target = onepositions[position];
+    const bool required = isletter(type, 'r');
+    for (int k = position - 1; k >= 0; --k) {
+        const orderstruct *entry = onepositions[k];
+        if (!required || inreqtype(target->car.data(), entry->car.data()))
+            ovlset[++numoverlap] = rentstruct{entry->onumber, entry->index};
+        if (entry->car[1] == target->car[1] && entry->endtime < target->sttime)
+            ++window;
+        if (window > size || numoverlap == kMaxOverlap - 1)
+            break;
+    }
+    ovlset[++numoverlap] = rentstruct{target->onumber, target->index};
 }
 
 // Walks back from the target until `size` earlier entries of its requested

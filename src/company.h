@@ -207,6 +207,12 @@ private:
     void endprogress();
 
     int countunallocated(Asolution &onesolution);
+    std::vector<orderstruct *> onepositions; // the improved plan's entries in list order
+    std::vector<int> unallocated;            // positions of its unallocated entries
+    bool planchanged = true;                 // a trial has replaced the improved plan
+    std::vector<orderstruct *> listpositions(Asolution &onesolution);
+    int tallyunallocated(Asolution &onesolution);
+    void findoverlapat(int position, ovlsetarray &ovlset, int &numoverlap);
     orderstruct *nthunallocated(Asolution &onesolution, int n);
     orderstruct *firstwithonumber(Asolution &onesolution, int onumber);
     bool needsmaintenance(const CarStatType &car, int cartype, int duration) const;

@@ -543,6 +543,7 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
             keptcost2 = tempsolution.totalcost2;
             chosen = i;
             better = true;
+            planchanged = true;
         }
         if (ran)
             undotrial(span.first);

@@ -27,16 +27,6 @@ void OrderListClass::add(const orderstruct &innode) {
     ++numorder;
 }
 
-bool OrderListClass::gotonext() {
-    Current = Current->next;
-    return Current != nullptr;
-}
-
-bool OrderListClass::gotoprev() {
-    Current = Current->prev;
-    return Current != nullptr;
-}
-
 orderstruct OrderListClass::getstate(const orderstruct *outnode) {
     orderstruct copy{};
     copy.onumber = outnode->onumber;

@@ -19,8 +19,14 @@ public:
 
     // Appends a node holding innode's order data at the end; the cursor moves to it.
     void add(const orderstruct &innode);
-    bool gotonext();
-    bool gotoprev();
+    bool gotonext() {
+        Current = Current->next;
+        return Current != nullptr;
+    }
+    bool gotoprev() {
+        Current = Current->prev;
+        return Current != nullptr;
+    }
     bool last() const { return Current == nullptr; }
     void gotohead() { Current = Head; }
     int getnumorder() const { return numorder; }
