@@ -90,6 +90,8 @@ int maintclass::latestrun(int capacity, int duration, int start, int end) const 
     if (!uniformslots)
         return latestrunscan(capacity, duration, start, end);
     const int slots = std::min(status[0].Cars[0].CarID, kFeasibleSlots);
+    if (duration <= 64)
+        return latestshortrun(slots, capacity, duration, first, last);
     int best = first - 1;
     for (int slot = 1; slot <= slots; ++slot) {
         const DayMask starts = runstarts(slot, capacity, duration, first, last);
@@ -101,6 +103,47 @@ int maintclass::latestrun(int capacity, int duration, int start, int end) const 
         }
     }
     return best;
+}
+
+// The good days of a slot in one word of the masks, inside first..last.
+std::uint64_t maintclass::goodword(int slot, int capacity, int word, int first, int last) const {
+    if (word < first / 64 || word > last / 64)
+        return 0;
+    std::uint64_t bits = freebits[slot][word] & qualbits[std::clamp(capacity, 0, kMaxShopSlots)][word];
+    if (word == first / 64)
+        bits &= ~std::uint64_t{0} << (first % 64);
+    if (word == last / 64 && last % 64 != 63)
+        bits &= (std::uint64_t{1} << (last % 64 + 1)) - 1;
+    return bits;
+}
+
+// latestrun for runs of at most 64 days: a run starting in one word ends in it
+// or the next, so words are tried from the last down and the search stops at
+// the first word holding a start.
+int maintclass::latestshortrun(int slots, int capacity, int duration, int first, int last) const {
+    for (int w = last / 64; w >= first / 64; --w) {
+        std::uint64_t found = 0;
+        for (int slot = 1; slot <= slots; ++slot) {
+            std::uint64_t low = goodword(slot, capacity, w, first, last);
+            if (low == 0)
+                continue;
+            std::uint64_t high = goodword(slot, capacity, w + 1, first, last);
+            int covered = 1;
+            while (covered < duration && low != 0) {
+                const int shift = std::min(covered, duration - covered);
+                // (high:low) &= (high:low) >> shift, for shift from 1 to 63
+                const std::uint64_t shiftedlow = (low >> shift) | (high << (64 - shift));
+                const std::uint64_t shiftedhigh = high >> shift;
+                low &= shiftedlow;
+                high &= shiftedhigh;
+                covered += shift;
+            }
+            found |= low;
+        }
+        if (found != 0)
+            return w * 64 + 63 - std::countl_zero(found);
+    }
+    return first - 1;
 }
 
 // A day starts a run when it and the next duration - 1 days are all good:
