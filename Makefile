@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-asan fuzz clean
+.PHONY: all build run test test-release test-asan fuzz bench clean
 
 all: build
 
@@ -34,3 +34,5 @@ fuzz:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+bench: ; bash bench/bench.sh

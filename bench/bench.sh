@@ -8,6 +8,7 @@
 #   BENCH_SCENARIOS  scenarios to run (default: all, see SCENARIOS below)
 #   BENCH_RUNS       runs of each build per cell (default 3)
 #   BENCH_TIMEOUT    seconds after which a run is stopped (default 600)
+#   BENCH_BUYRENT_MAX  largest size buyrent runs at (default 2000)
 #   BENCH_SEED       fleetgen seed (default 1)
 #   BENCH_BASELINE   commit to compare with (default: bench/BASELINE);
 #                    "none" times the current build only
@@ -18,6 +19,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 sizes=${BENCH_SIZES:-500 2000 8000}
 runs=${BENCH_RUNS:-3}
 timeout_s=${BENCH_TIMEOUT:-600}
+buyrent_max=${BENCH_BUYRENT_MAX:-2000}
 seed=${BENCH_SEED:-1}
 benchdir=${BENCH_DIR:-$root/build-bench}
 baseline_rev=${BENCH_BASELINE:-}
@@ -37,6 +39,9 @@ scenarios=${BENCH_SCENARIOS:-$(awk 'NF { printf "%s ", $1 }' <<<"$SCENARIOS")}
 
 running=""
 tmp=""
+run_seconds=""
+run_trials=""
+run_peak=""
 cleanup() {
     [[ -n $running ]] && kill "$running" 2>/dev/null
     [[ -n $tmp ]] && rm -rf "$tmp"
@@ -53,6 +58,7 @@ fail() {
 check_options() {
     [[ $runs =~ ^[1-9][0-9]*$ ]] || fail "BENCH_RUNS must be a positive whole number, not \"$runs\"."
     [[ $timeout_s =~ ^[1-9][0-9]*$ ]] || fail "BENCH_TIMEOUT must be a positive whole number of seconds, not \"$timeout_s\"."
+    [[ $buyrent_max =~ ^[0-9]+$ ]] || fail "BENCH_BUYRENT_MAX must be a whole number of entries, not \"$buyrent_max\"."
     local n s
     for n in $sizes; do
         [[ $n =~ ^[1-9][0-9]*$ ]] || fail "BENCH_SIZES holds \"$n\", which is not a positive whole number."
@@ -93,8 +99,10 @@ problem_file() {
     echo "$file"
 }
 
-# One planner run in its own folder. Prints "<seconds|timeout|failed>
-# <trials|-> <peak KB>".
+# One planner run in its own folder; sets run_seconds (or timeout or
+# failed), run_trials and run_peak (KB), "-" where unknown. timeout runs in
+# a process group of its own and takes the planner down with it when it
+# expires or is stopped.
 run_once() {
     local planner=$1 problem=$2 work=$3
     shift 3
@@ -103,22 +111,22 @@ run_once() {
     ln -s "$problem" "$work/problem.txt"
     printf 'problem.txt\nresult.rsl\n%s\n%s\n%s\n%s\n' "$@" >"$work/answers"
     local rc=0
-    (cd "$work" && FLEETPLAN_STATS=1 exec /usr/bin/time -f %M -o peak \
-        timeout --foreground "$timeout_s" "$planner" <answers >stdout 2>stderr) &
+    (cd "$work" && FLEETPLAN_STATS=1 exec timeout "$timeout_s" \
+        /usr/bin/time -f %M -o peak "$planner" <answers >stdout 2>stderr) &
     running=$!
     wait "$running" || rc=$?
     running=""
-    local seconds trials peak
-    seconds=$(sed -n 's/.*The time was: \([0-9.]*\).*/\1/p' "$work/stdout")
-    trials=$(sed -n 's/.*trials=\([0-9]*\).*/\1/p' "$work/stderr" | tail -n 1)
-    peak=$(tail -n 1 "$work/peak" 2>/dev/null)
+    run_seconds=$(sed -n 's/.*The time was: \([0-9.]*\).*/\1/p' "$work/stdout")
+    run_trials=$(sed -n 's/.*trials=\([0-9]*\).*/\1/p' "$work/stderr" | tail -n 1)
+    run_peak=$(tail -n 1 "$work/peak" 2>/dev/null || true)
+    run_trials=${run_trials:--}
+    [[ $run_peak =~ ^[0-9]+$ ]] || run_peak=-
     if [[ $rc -eq 124 ]]; then
-        seconds=timeout
-    elif [[ $rc -ne 0 || -z $seconds ]]; then
+        run_seconds=timeout
+    elif [[ $rc -ne 0 || -z $run_seconds ]]; then
         echo "bench.sh: $planner failed in $work with status $rc: $(head -c 300 "$work/stderr")" >&2
-        seconds=failed
+        run_seconds=failed
     fi
-    echo "$seconds ${trials:--} ${peak:--}"
 }
 
 median() {
@@ -147,25 +155,57 @@ ratio() {
     }'
 }
 
-# Times one build on one cell; prints "<median|timeout|failed> <trials> <peak MB>".
-# A timeout or failure ends the cell for that build.
-time_build() {
-    local label=$1 planner=$2 problem=$3 cell=$4
-    shift 4
-    local r secs=() trials=- peaks=() seconds t peak
+# The runs of one build on one cell are kept in these, keyed by the build.
+declare -A secs peaks trials ended
+
+record_run() {
+    local label=$1 cell=$2 r=$3 seconds=$4 t=$5 peak=$6
+    local shown=$seconds
+    [[ $seconds =~ ^[0-9.]+$ ]] && shown+=" s"
+    [[ $t == - ]] || shown+=", trials $t"
+    echo "  $label run $r/$runs: $shown" >&2
+    echo "$cell $label $r $seconds $t $peak" >>"$benchdir/runs.txt"
+    peaks[$label]+=" $peak"
+    [[ $t != - ]] && trials[$label]=$t
+    if [[ $seconds == timeout || $seconds == failed ]]; then
+        ended[$label]=$seconds
+    else
+        secs[$label]+=" $seconds"
+    fi
+}
+
+# "<median|timeout|failed> <peak MB>" of one build.
+summary() {
+    local label=$1
+    if [[ -n ${ended[$label]:-} ]]; then
+        echo "${ended[$label]} $(largest <<<"${peaks[$label]:-}")"
+    elif [[ -n ${secs[$label]:-} ]]; then
+        echo "$(median <<<"${secs[$label]}") $(largest <<<"${peaks[$label]:-}")"
+    else
+        echo "- -"
+    fi
+}
+
+# Baseline and current take turns, so drift in the machine's load touches
+# both; a build that timed out or failed makes no further runs in the cell.
+time_cell() {
+    local base_planner=$1 problem=$2 cell=$3
+    shift 3
+    secs=() peaks=() trials=() ended=()
+    rm -rf "${benchdir:?}/runs/$cell"
+    local r label planner
     for ((r = 1; r <= runs; ++r)); do
-        read -r seconds t peak < <(run_once "$planner" "$problem" "$benchdir/runs/$cell/$label-$r" "$@")
-        echo "  $cell $label run $r/$runs: $seconds s" >&2
-        echo "$cell $label $r $seconds $t $peak" >>"$benchdir/runs.txt"
-        peaks+=("$peak")
-        [[ $t != - ]] && trials=$t
-        if [[ $seconds == timeout || $seconds == failed ]]; then
-            echo "$seconds $trials $(largest <<<"${peaks[*]}")"
-            return
-        fi
-        secs+=("$seconds")
+        for label in baseline current; do
+            planner=$benchdir/fleetplan
+            if [[ $label == baseline ]]; then
+                planner=$base_planner
+                [[ -n $planner ]] || continue
+            fi
+            [[ -z ${ended[$label]:-} ]] || continue
+            run_once "$planner" "$problem" "$benchdir/runs/$cell/$label-$r" "$@"
+            record_run "$label" "$cell" "$r" "$run_seconds" "$run_trials" "$run_peak"
+        done
     done
-    echo "$(median <<<"${secs[*]}") $trials $(largest <<<"${peaks[*]}")"
 }
 
 same_result() {
@@ -186,19 +226,15 @@ bench_cell() {
     read -r _ profile types window search subs buy < <(scenario_line "$name")
     problem=$(problem_file "$profile" "$types" "$entries")
     cell=$name-$entries
-    local base=- btrials=- bpeak=- cur ctrials cpeak
-    # Interleaved runs would be fairer to drift, but a baseline timeout would
-    # then cost every remaining run; each build runs its trials back to back.
-    if [[ -n $base_planner ]]; then
-        read -r base btrials bpeak < <(time_build baseline "$base_planner" "$problem" "$cell" "$window" "$search" "$subs" "$buy")
-    fi
-    read -r cur ctrials cpeak < <(time_build current "$benchdir/fleetplan" "$problem" "$cell" "$window" "$search" "$subs" "$buy")
+    time_cell "$base_planner" "$problem" "$cell" "$window" "$search" "$subs" "$buy"
+    local base bpeak cur cpeak
+    read -r base bpeak < <(summary baseline)
+    read -r cur cpeak < <(summary current)
     # Both builds make the same trials; the baseline does not count them.
-    local trials=$ctrials
-    [[ $trials == - ]] && trials=$btrials
+    local count=${trials[current]:-${trials[baseline]:--}}
     printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' \
-        "$name" "$entries" "$base" "$cur" "$(ratio "$base" "$cur")" "$trials" \
-        "$(per_trial "$base" "$trials")" "$(per_trial "$cur" "$trials")" "$bpeak" "$cpeak" \
+        "$name" "$entries" "$base" "$cur" "$(ratio "$base" "$cur")" "$count" \
+        "$(per_trial "$base" "$count")" "$(per_trial "$cur" "$count")" "$bpeak" "$cpeak" \
         "$(same_result "$cell")"
 }
 
@@ -227,6 +263,8 @@ main() {
     local name entries
     for name in $scenarios; do
         for entries in $sizes; do
+            # The baseline's rent heuristic needs minutes at 2,000 entries and far more beyond.
+            [[ $name == buyrent && $entries -gt $buyrent_max ]] && continue
             echo "$name, $entries entries:" >&2
             bench_cell "$base_planner" "$name" "$entries" >>"$table"
         done

@@ -166,6 +166,8 @@ private:
     std::array<int, kMaxCarTypes + 1> typediff{}; // differing cars per type
     int diffcars = 0;
     int diffcells = 0;
+    int firstdiffday = 0; // bounds of the days that have held a differing cell
+    int lastdiffday = 0;
 
     bool choosecar(Asolution &onesolution, const orderstruct *entry, Choice &choice);
     void commitcar(Asolution &onesolution, const Choice &choice, orderstruct *entry,

@@ -339,6 +339,10 @@ void companyclass::touchcells(const maintclass::Booking &booking, unsigned char 
         const bool before = differs(cellflags[cell]);
         cellflags[cell] |= side;
         diffcells += static_cast<int>(differs(cellflags[cell])) - static_cast<int>(before);
+        if (differs(cellflags[cell])) {
+            firstdiffday = std::min(firstdiffday, day);
+            lastdiffday = std::max(lastdiffday, day);
+        }
     }
 }
 
@@ -369,6 +373,9 @@ bool companyclass::replayable(const orderstruct *entry) const {
     if (diffcells == 0)
         return true;
     const int day = entry->sttime;
+    // Windows end the day before the entry starts.
+    if (firstdiffday >= day)
+        return true;
     const int duration = entry->endtime - entry->sttime;
     int earliest = day;
     for (int s = 1; s <= searched; ++s) {
@@ -379,6 +386,8 @@ bool companyclass::replayable(const orderstruct *entry) const {
                 earliest = std::min(earliest, state.AvailableTime);
         }
     }
+    if (lastdiffday < earliest)
+        return true;
     for (const int cell : touchedcells) {
         const int cellday = cell / (kMaxShopSlots + 1);
         if (differs(cellflags[cell]) && cellday >= earliest && cellday < day)
@@ -419,6 +428,8 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
     typediff.fill(0);
     diffcars = 0;
     diffcells = 0;
+    firstdiffday = kShopDays;
+    lastdiffday = -1;
     touchedcells.clear();
     triallog.clear();
     if (extratype != 0) {

@@ -151,7 +151,7 @@ run_case() {
     ln -s "$STAGE/problems/$problem.txt" "$work/problem.txt"
     printf 'problem.txt\nresult.rsl\n%s\n%s\n%s\n%s\n' "$size" "$type" "$subs" "$buy" >"$work/answers"
     start=$(date +%s%N)
-    (cd "$work" && timeout "$TIMEOUT_S" "$PLANNER" <answers >stdout 2>stderr) || rc=$?
+    (cd "$work" && timeout --foreground "$TIMEOUT_S" "$PLANNER" <answers >stdout 2>stderr) || rc=$?
     end=$(date +%s%N)
     planning=$(sed -n 's/.*The time was: \([0-9.]*\).*/\1/p' "$work/stdout")
     local status=ok
@@ -186,7 +186,11 @@ collect() {
     while read -r id problem entries size type subs buy; do
         read -r _ status planning wall <"$stage/times/$id"
         if [[ $status != ok ]]; then
-            echo "dropped $id: the baseline $( [[ $status == timeout ]] && echo "ran over ${timeout_s} s" || echo "failed: $(head -c 300 "$stage/work/$id/stderr")")" >&2
+            if [[ $status == timeout ]]; then
+                echo "dropped $id: the baseline ran over ${timeout_s} s." >&2
+            else
+                echo "dropped $id: the baseline failed: $(head -c 300 "$stage/work/$id/stderr")" >&2
+            fi
             continue
         fi
         if awk -v p="$planning" -v s="$slow_s" 'BEGIN { exit !(p > s) }'; then
