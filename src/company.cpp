@@ -582,6 +582,47 @@ orderstruct *companyclass::firstwithonumber(Asolution &onesolution, int onumber)
     return nullptr;
 }
 
+// The buy decision's walks over the lists, by position: the three lists hold
+// the same entries in the same order, and the best plan changes only when a
+// purchase is kept.
+void companyclass::BuyWalks::prepare(companyclass &planner) {
+    best = planner.listpositions(planner.bestsolution);
+    buy = planner.listpositions(planner.tempforbuy);
+    temp = planner.listpositions(planner.tempsolution);
+    for (std::size_t k = 0; k < buy.size(); ++k)
+        firstposition.try_emplace(buy[k]->onumber, static_cast<int>(k));
+    planner_ = &planner;
+    ready = best.size() == buy.size() && best.size() == temp.size();
+    stale = true;
+}
+
+int companyclass::BuyWalks::countrented() {
+    if (stale) {
+        unallocated.clear();
+        for (std::size_t k = 0; k < best.size(); ++k)
+            if (!best[k]->alloc)
+                unallocated.push_back(static_cast<int>(k));
+        stale = false;
+    }
+    return static_cast<int>(unallocated.size());
+}
+
+orderstruct *companyclass::BuyWalks::rented(int n) {
+    countrented();
+    return n >= 1 && n <= static_cast<int>(unallocated.size()) ? best[unallocated[n - 1]]
+                                                                 : nullptr;
+}
+
+// firstwithonumber by position; the list's cursor ends on the entry found.
+orderstruct *companyclass::BuyWalks::first(Asolution &onesolution, int onumber) {
+    const auto it = firstposition.find(onumber);
+    std::vector<orderstruct *> &nodes = &onesolution == &planner_->tempforbuy ? buy : temp;
+    orderstruct *entry = it != firstposition.end() ? nodes[it->second] : nullptr;
+    if (entry != nullptr)
+        onesolution.OrderList.Current = entry;
+    return entry;
+}
+
 // For each rented entry of the best plan in turn, tries buying one car of the
 // last type its acceptable-type list names, from the entry's start day, and
 // keeps the purchase only when the plan gets strictly cheaper.
@@ -599,20 +640,29 @@ void companyclass::buydecision() {
     const bool incremental = !referencemode && !rentheuristic;
     if (incremental)
         startbuybase();
-    int count = countunallocated(bestsolution);
-    for (int j = 1; j <= count; ++j, count = countunallocated(bestsolution)) {
+    BuyWalks walks;
+    if (!referencemode)
+        walks.prepare(*this);
+    int count = walks.ready ? walks.countrented() : countunallocated(bestsolution);
+    for (int j = 1; j <= count; ++j,
+             count = walks.ready ? walks.countrented() : countunallocated(bestsolution)) {
         reportprogress("Buy decision", j, count);
-        const orderstruct *target = nthunallocated(bestsolution, processed + 1);
+        const orderstruct *target = walks.ready ? walks.rented(processed + 1)
+                                                : nthunallocated(bestsolution, processed + 1);
         const int decorder = target != nullptr ? target->onumber : 0;
         if (decorder == 0)
             continue;
-        const orderstruct *entry = firstwithonumber(tempforbuy, decorder);
+        const orderstruct *entry = walks.ready ? walks.first(tempforbuy, decorder)
+                                               : firstwithonumber(tempforbuy, decorder);
         // tempforbuy is unallocated here under the plain rules; the logged
         // base allocation holds it allocated, so the test only applies there.
         if (entry == nullptr || (!incremental && entry->alloc))
             continue;
         const reqtype cartypes = entry->car;
-        firstwithonumber(tempsolution, decorder);
+        if (walks.ready)
+            walks.first(tempsolution, decorder);
+        else
+            firstwithonumber(tempsolution, decorder);
         const int t = cartypes[cartypes[0]];
         ++carsdata[t].Stock;
         if (!addnewcar(tempforbuy, t)) {
@@ -639,6 +689,7 @@ void companyclass::buydecision() {
             if (incremental)
                 keepbuytrial();
             setbest(bestsolution, tempforbuy);
+            walks.stale = true;
         } else {
             if (incremental)
                 dropbuytrial();

@@ -213,6 +213,18 @@ private:
     std::vector<int> unallocated;            // positions of its unallocated entries
     bool planchanged = true;                 // a trial has replaced the improved plan
     std::vector<orderstruct *> listpositions(Asolution &onesolution);
+    struct BuyWalks {
+        bool ready = false;
+        bool stale = true; // the best plan has changed since the last count
+        std::vector<orderstruct *> best, buy, temp;
+        std::vector<int> unallocated; // positions of the best plan's rented entries
+        std::unordered_map<int, int> firstposition; // onumber -> its first position
+        companyclass *planner_ = nullptr;
+        void prepare(companyclass &planner);
+        int countrented();
+        orderstruct *rented(int n);
+        orderstruct *first(Asolution &onesolution, int onumber);
+    };
     int tallyunallocated(Asolution &onesolution);
     void findoverlapat(int position, ovlsetarray &ovlset, int &numoverlap);
     orderstruct *nthunallocated(Asolution &onesolution, int n);
