@@ -296,15 +296,6 @@ void companyclass::Allocate(Asolution &onesolution, const rentstruct *rentset, i
     }
 }
 
-bool companyclass::needsmaintenance(const CarStatType &car, int cartype, int duration) const {
-    return car.LeftTime < duration && car.LeftTime != carsdata[cartype].Utime;
-}
-
-std::int64_t companyclass::servingcost(int cartype, int duration) const {
-    const CarAttrib &attrib = carsdata[cartype];
-    return static_cast<std::int64_t>(attrib.Catd) * duration + attrib.Cafix;
-}
-
 // Candidates are the cars of the searched types free by `endtime` (the entry's
 // start day), in type-list then car-number order. With the shop on, a car
 // short of allowance stays only if a maintenance run fits in its idle days.

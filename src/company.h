@@ -106,6 +106,7 @@ private:
         int type = 0;
         int number = 0;
         std::int64_t cost = 0;
+        int shopfrom = 0; // earliest shop day the search may have read
     };
     // What serving one list position did, to undo or redo it. Undo and redo
     // set AvailableTime and LeftTime and move CostIncurred by `cost`, so a log
@@ -119,6 +120,7 @@ private:
         CarStatType after{};
         maintclass::Booking booking{};
         std::int64_t cost = 0; // alloccost when allocated, else the entry's rent
+        int shopfrom = 0;      // earliest shop day the step may have read
     };
     struct Span {
         int first = 0;
@@ -192,7 +194,7 @@ private:
     void touchcar(int type, int number, const CarStatType *basestate);
     void touchcells(const maintclass::Booking &booking, unsigned char side);
     bool deadcells(int nextposition) const;
-    bool replayable(const orderstruct *entry) const;
+    bool replayable(const orderstruct *entry, const StepLog &base) const;
     void replaystep(orderstruct *entry, const StepLog &base, StepLog &log);
     void startbuybase();
     std::int64_t buytrialcost(int CarType);
@@ -229,8 +231,14 @@ private:
     void findoverlapat(int position, ovlsetarray &ovlset, int &numoverlap);
     orderstruct *nthunallocated(Asolution &onesolution, int n);
     orderstruct *firstwithonumber(Asolution &onesolution, int onumber);
-    bool needsmaintenance(const CarStatType &car, int cartype, int duration) const;
-    std::int64_t servingcost(int cartype, int duration) const;
+    // A car short of allowance for the order, and not at full allowance.
+    bool needsmaintenance(const CarStatType &car, int cartype, int duration) const {
+        return car.LeftTime < duration && car.LeftTime != carsdata[cartype].Utime;
+    }
+    std::int64_t servingcost(int cartype, int duration) const {
+        const CarAttrib &attrib = carsdata[cartype];
+        return static_cast<std::int64_t>(attrib.Catd) * duration + attrib.Cafix;
+    }
     void readproblem(OrderListClass &OrderList);
     static void setshop(Asolution &onesolution, int glmcap);
 };

@@ -66,6 +66,7 @@ bool companyclass::choosecar(Asolution &onesolution, const orderstruct *entry, C
     const int duration = entry->endtime - entry->sttime;
     const bool shop = onesolution.maintshop.Maintenance;
     const int searched = subsallow ? car[0] : 1;
+    choice.shopfrom = day;
     std::array<TypeScan, kMaxCarTypes + 1> scans;
     int numscans = 0;
     bool have = false;
@@ -107,7 +108,9 @@ bool companyclass::choosecar(Asolution &onesolution, const orderstruct *entry, C
                 bestcost = cost;
                 bestleft = state.LeftTime;
                 bestposition = position;
-                choice = Choice{t, n, cost};
+                choice.type = t;
+                choice.number = n;
+                choice.cost = cost;
             }
         }
         if (anymaint)
@@ -121,6 +124,7 @@ bool companyclass::choosecar(Asolution &onesolution, const orderstruct *entry, C
         const std::int64_t cost = servingcost(scan.type, duration) + attrib.Cmaint;
         if (!beats(cost, scan.minleft, scan.minposition))
             continue;
+        choice.shopfrom = std::min(choice.shopfrom, scan.minavailable);
         const int latest =
             onesolution.maintshop.latestrun(attrib.Mcap, attrib.Mtime, scan.minavailable, day - 1);
         if (latest < scan.minavailable)
@@ -138,7 +142,9 @@ bool companyclass::choosecar(Asolution &onesolution, const orderstruct *entry, C
                 bestcost = cost;
                 bestleft = state.LeftTime;
                 bestposition = at;
-                choice = Choice{scan.type, n, cost};
+                choice.type = scan.type;
+                choice.number = n;
+                choice.cost = cost;
             }
         }
     }
@@ -158,7 +164,9 @@ void companyclass::commitcar(Asolution &onesolution, const Choice &choice, order
     log.before = state;
     log.booking = maintclass::Booking{};
     log.cost = choice.cost;
+    log.shopfrom = choice.shopfrom;
     if (onesolution.maintshop.Maintenance && needsmaintenance(state, choice.type, duration)) {
+        log.shopfrom = std::min(log.shopfrom, state.AvailableTime);
         log.booking = onesolution.maintshop.maintbook(named, attrib.Mcap, state.AvailableTime,
                                                       entry->sttime - 1, attrib.Mtime);
         state.LeftTime = attrib.Utime;
@@ -254,11 +262,13 @@ void companyclass::runbase() {
     for (int k = 0; k < count; ++k) {
         orderstruct *entry = positions[k];
         StepLog &log = baselog[k];
+        choice.shopfrom = entry->sttime;
         if (!inrent[k] && choosecar(*work, entry, choice)) {
             commitcar(*work, choice, entry, log);
         } else {
             log = StepLog{};
             log.cost = rentof(entry);
+            log.shopfrom = choice.shopfrom;
         }
         setbasebit(k, log.allocated);
     }
@@ -365,32 +375,19 @@ bool companyclass::deadcells(int nextposition) const {
 // Whether the entry sees the same cars and shop as in the base allocation: no
 // car of a type it searches differs, and no differing shop cell lies in a
 // window its search could read.
-bool companyclass::replayable(const orderstruct *entry) const {
+bool companyclass::replayable(const orderstruct *entry, const StepLog &base) const {
     const int searched = subsallow ? entry->car[0] : 1;
     for (int s = 1; s <= searched; ++s)
         if (typediff[entry->car[s]] != 0)
             return false;
-    if (diffcells == 0)
-        return true;
+    // With the same cars the trial's search reads what the base's read, from
+    // base.shopfrom to the day before the entry starts.
     const int day = entry->sttime;
-    // Windows end the day before the entry starts.
-    if (firstdiffday >= day)
-        return true;
-    const int duration = entry->endtime - entry->sttime;
-    int earliest = day;
-    for (int s = 1; s <= searched; ++s) {
-        const int t = entry->car[s];
-        for (int n = 1; n <= carsdata[t].Stock; ++n) {
-            const CarStatType &state = work->cars[t][n];
-            if (state.AvailableTime <= day && needsmaintenance(state, t, duration))
-                earliest = std::min(earliest, state.AvailableTime);
-        }
-    }
-    if (lastdiffday < earliest)
+    if (diffcells == 0 || firstdiffday >= day || lastdiffday < base.shopfrom)
         return true;
     for (const int cell : touchedcells) {
         const int cellday = cell / (kMaxShopSlots + 1);
-        if (differs(cellflags[cell]) && cellday >= earliest && cellday < day)
+        if (differs(cellflags[cell]) && cellday >= base.shopfrom && cellday < day)
             return false;
     }
     return true;
@@ -445,7 +442,8 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
         const StepLog &base = baselog[k];
         const bool named = key != kNoKey && namekey(entry->onumber, entry->index) == key;
         StepLog log;
-        if (!named && replayable(entry)) {
+        choice.shopfrom = entry->sttime;
+        if (!named && replayable(entry, base)) {
             replaystep(entry, base, log);
         } else if (!inrent[k] && !named && choosecar(*work, entry, choice)) {
             touchcar(choice.type, choice.number, nullptr);
@@ -454,6 +452,7 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
             touchcells(log.booking, 1);
         } else {
             log.cost = rentof(entry);
+            log.shopfrom = choice.shopfrom;
         }
         if (base.allocated && !log.replayed) {
             touchcar(base.type, base.number, &base.after);
@@ -479,10 +478,13 @@ void companyclass::finishtrial(int from, std::uint64_t key) {
         orderstruct *entry = positions[k];
         StepLog log;
         const bool named = key != kNoKey && namekey(entry->onumber, entry->index) == key;
-        if (!inrent[k] && !named && choosecar(*work, entry, choice))
+        choice.shopfrom = entry->sttime;
+        if (!inrent[k] && !named && choosecar(*work, entry, choice)) {
             commitcar(*work, choice, entry, log);
-        else
+        } else {
             log.cost = rentof(entry);
+            log.shopfrom = choice.shopfrom;
+        }
         triallog.push_back(log);
     }
 }
