@@ -218,6 +218,10 @@ void companyclass::setbasebit(int position, bool allocated) {
 
 // Keeps the total of the trial just run, with which entries it serves.
 void companyclass::remembertrial(std::uint64_t key, int first, std::int64_t total) {
+    // Memory stays bounded on long lists; a forgotten total is only recomputed.
+    constexpr std::size_t kMaxRemembered = 4096;
+    if (trialcache.size() >= kMaxRemembered)
+        trialcache.clear();
     CachedTrial &cached = trialcache[key];
     cached.total = total;
     cached.allocated = basebits;
