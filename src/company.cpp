@@ -291,8 +291,10 @@ void companyclass::Allocate(Asolution &onesolution, const rentstruct *rentset, i
         if (numrent > 0 && std::binary_search(rentkeys.begin(), rentkeys.end(),
                                               entrykey(entry->onumber, entry->index)))
             continue;
-        if (choosecar(onesolution, entry, choice))
-            commitcar(onesolution, choice, entry, log);
+        if (choosecar(onesolution, viewof(entry), choice)) {
+            commitcar(onesolution, choice, viewof(entry), log);
+            markentry(entry, log);
+        }
     }
 }
 

@@ -126,6 +126,19 @@ private:
         int first = 0;
         int last = 0;
     };
+    // The fields of an entry that allocation reads, kept together so that a
+    // trial does not touch the order nodes.
+    struct EntryView {
+        int sttime = 0;
+        int endtime = 0;
+        int onumber = 0;
+        int index = 0;
+        const int *car = nullptr; // the acceptable-type list
+    };
+    static EntryView viewof(const orderstruct *entry) {
+        return EntryView{entry->sttime, entry->endtime, entry->onumber, entry->index,
+                         entry->car.data()};
+    }
     struct Outcome {
         int stopped = 0;          // first position the trial did not take
         std::int64_t rent = 0;    // its rent less the base's over the steps taken
@@ -135,6 +148,7 @@ private:
     bool baseready = false;                  // work holds the logged base allocation
     std::vector<std::uint64_t> rentkeys;
     std::vector<orderstruct *> positions;    // work's entries in list order
+    std::vector<EntryView> views;            // and what allocation reads of them
     std::vector<char> inrent;                // per position: named by the rent set so far
     std::unordered_map<std::uint64_t, Span> keyspan; // entry name -> positions it matches
     std::vector<StepLog> baselog;            // the base allocation, step by step
@@ -171,10 +185,16 @@ private:
     int firstdiffday = 0; // bounds of the days that have held a differing cell
     int lastdiffday = 0;
 
-    bool choosecar(Asolution &onesolution, const orderstruct *entry, Choice &choice);
-    void commitcar(Asolution &onesolution, const Choice &choice, orderstruct *entry,
+    bool choosecar(Asolution &onesolution, const EntryView &entry, Choice &choice);
+    // The chosen car's side of AllocCar; the entry's own fields are left to
+    // the caller (markentry).
+    void commitcar(Asolution &onesolution, const Choice &choice, const EntryView &entry,
                    StepLog &log);
-    std::int64_t rentof(const orderstruct *entry) const;
+    static void markentry(orderstruct *entry, const StepLog &log);
+    std::int64_t rentof(const EntryView &entry) const;
+    // Writes every position's allocation into work's entries, from the base
+    // log and, from `first` on, the trial's.
+    void materialize(int first);
     void referencegenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
                            int numrent);
     void attach(Asolution &onesolution);
@@ -194,8 +214,8 @@ private:
     void touchcar(int type, int number, const CarStatType *basestate);
     void touchcells(const maintclass::Booking &booking, unsigned char side);
     bool deadcells(int nextposition) const;
-    bool replayable(const orderstruct *entry, const StepLog &base) const;
-    void replaystep(orderstruct *entry, const StepLog &base, StepLog &log);
+    bool replayable(const EntryView &entry, const StepLog &base) const;
+    void replaystep(const StepLog &base, int onumber, StepLog &log);
     void startbuybase();
     std::int64_t buytrialcost(int CarType);
     void keepbuytrial();

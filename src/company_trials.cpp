@@ -48,12 +48,12 @@ bool differs(unsigned char flags) { return flags == 1 || flags == 2; }
 
 } // namespace
 
-std::int64_t companyclass::rentof(const orderstruct *entry) const {
-    return static_cast<std::int64_t>(carsdata[entry->car[1]].Crent) *
-           (entry->endtime - entry->sttime);
+std::int64_t companyclass::rentof(const EntryView &entry) const {
+    return static_cast<std::int64_t>(carsdata[entry.car[1]].Crent) *
+           (entry.endtime - entry.sttime);
 }
 
-bool companyclass::choosecar(Asolution &onesolution, const orderstruct *entry, Choice &choice) {
+bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Choice &choice) {
     struct TypeScan {
         int type;
         int firstposition;
@@ -61,9 +61,9 @@ bool companyclass::choosecar(Asolution &onesolution, const orderstruct *entry, C
         int minleft;      // least LeftTime among them, at position minposition
         int minposition;
     };
-    const int *car = entry->car.data();
-    const int day = entry->sttime;
-    const int duration = entry->endtime - entry->sttime;
+    const int *car = entry.car;
+    const int day = entry.sttime;
+    const int duration = entry.endtime - entry.sttime;
     const bool shop = onesolution.maintshop.Maintenance;
     const int searched = subsallow ? car[0] : 1;
     choice.shopfrom = day;
@@ -151,13 +151,13 @@ bool companyclass::choosecar(Asolution &onesolution, const orderstruct *entry, C
     return have;
 }
 
-// AllocCar's effects for the chosen car, recorded in `log`.
-void companyclass::commitcar(Asolution &onesolution, const Choice &choice, orderstruct *entry,
+// AllocCar's effects on the chosen car and the shop, recorded in `log`.
+void companyclass::commitcar(Asolution &onesolution, const Choice &choice, const EntryView &entry,
                              StepLog &log) {
     const CarAttrib &attrib = carsdata[choice.type];
     CarStatType &state = onesolution.cars[choice.type][choice.number];
-    const ACar named{choice.type, choice.number, entry->onumber};
-    const int duration = entry->endtime - entry->sttime;
+    const ACar named{choice.type, choice.number, entry.onumber};
+    const int duration = entry.endtime - entry.sttime;
     log.allocated = true;
     log.type = choice.type;
     log.number = choice.number;
@@ -168,15 +168,26 @@ void companyclass::commitcar(Asolution &onesolution, const Choice &choice, order
     if (onesolution.maintshop.Maintenance && needsmaintenance(state, choice.type, duration)) {
         log.shopfrom = std::min(log.shopfrom, state.AvailableTime);
         log.booking = onesolution.maintshop.maintbook(named, attrib.Mcap, state.AvailableTime,
-                                                      entry->sttime - 1, attrib.Mtime);
+                                                      entry.sttime - 1, attrib.Mtime);
         state.LeftTime = attrib.Utime;
     }
-    entry->alloc = true;
-    entry->allocatedcar = named;
-    state.AvailableTime = entry->endtime;
+    state.AvailableTime = entry.endtime;
     state.LeftTime = std::max(state.LeftTime - duration, 0);
     state.CostIncurred += choice.cost;
     log.after = state;
+}
+
+void companyclass::markentry(orderstruct *entry, const StepLog &log) {
+    entry->alloc = log.allocated;
+    entry->allocatedcar =
+        log.allocated ? ACar{log.type, log.number, entry->onumber} : ACar{};
+}
+
+void companyclass::materialize(int first) {
+    const int count = static_cast<int>(positions.size());
+    const int trialend = first + static_cast<int>(triallog.size());
+    for (int k = 0; k < count; ++k)
+        markentry(positions[k], k >= first && k < trialend ? triallog[k - first] : baselog[k]);
 }
 
 // Positions of the solution's entries, and which positions each entry name
@@ -184,6 +195,7 @@ void companyclass::commitcar(Asolution &onesolution, const Choice &choice, order
 void companyclass::attach(Asolution &onesolution) {
     work = &onesolution;
     positions.clear();
+    views.clear();
     keyspan.clear();
     OrderListClass &list = onesolution.OrderList;
     for (list.gotohead(); !list.last(); list.gotonext()) {
@@ -193,6 +205,7 @@ void companyclass::attach(Asolution &onesolution) {
         if (!fresh)
             it->second.last = position;
         positions.push_back(list.Current);
+        views.push_back(viewof(list.Current));
     }
     inrent.assign(positions.size(), 0);
     baselog.assign(positions.size(), StepLog{});
@@ -241,7 +254,7 @@ void companyclass::forgettrials(const rentstruct &added) {
     for (auto it = trialcache.begin(); it != trialcache.end();) {
         bool serves = false;
         for (int k = span.first; k <= span.last && !serves; ++k)
-            serves = positions[k]->onumber == added.onumber && positions[k]->index == added.index &&
+            serves = views[k].onumber == added.onumber && views[k].index == added.index &&
                      ((it->second.allocated[k / 64] >> (k % 64)) & 1) != 0;
         it = serves ? trialcache.erase(it) : std::next(it);
     }
@@ -255,7 +268,7 @@ companyclass::Span companyclass::spanof(const rentstruct &named) const {
 void companyclass::markrented(const rentstruct &named) {
     const Span span = spanof(named);
     for (int k = span.first; k <= span.last; ++k)
-        if (positions[k]->onumber == named.onumber && positions[k]->index == named.index)
+        if (views[k].onumber == named.onumber && views[k].index == named.index)
             inrent[k] = 1;
 }
 
@@ -264,9 +277,9 @@ void companyclass::runbase() {
     Choice choice;
     const int count = static_cast<int>(positions.size());
     for (int k = 0; k < count; ++k) {
-        orderstruct *entry = positions[k];
+        const EntryView &entry = views[k];
         StepLog &log = baselog[k];
-        choice.shopfrom = entry->sttime;
+        choice.shopfrom = entry.sttime;
         if (!inrent[k] && choosecar(*work, entry, choice)) {
             commitcar(*work, choice, entry, log);
         } else {
@@ -277,12 +290,13 @@ void companyclass::runbase() {
         setbasebit(k, log.allocated);
     }
     baseat = count;
+    materialize(count);
     ComputeCost(*work);
     basecost1 = work->totalcost1;
     basecost2 = work->totalcost2;
 }
 
-void companyclass::undostep(int position, const StepLog &log) {
+void companyclass::undostep(int /*position*/, const StepLog &log) {
     if (!log.allocated)
         return;
     work->maintshop.unbook(log.booking);
@@ -290,22 +304,17 @@ void companyclass::undostep(int position, const StepLog &log) {
     state.AvailableTime = log.before.AvailableTime;
     state.LeftTime = log.before.LeftTime;
     state.CostIncurred -= log.cost;
-    positions[position]->alloc = false;
-    positions[position]->allocatedcar = ACar{};
 }
 
 void companyclass::redostep(int position, const StepLog &log) {
     if (!log.allocated)
         return;
-    orderstruct *entry = positions[position];
-    const ACar named{log.type, log.number, entry->onumber};
+    const ACar named{log.type, log.number, views[position].onumber};
     work->maintshop.rebook(log.booking, named);
     CarStatType &state = work->cars[log.type][log.number];
     state.AvailableTime = log.after.AvailableTime;
     state.LeftTime = log.after.LeftTime;
     state.CostIncurred += log.cost;
-    entry->alloc = true;
-    entry->allocatedcar = named;
 }
 
 // Puts work into the base state before `position`.
@@ -363,7 +372,7 @@ void companyclass::touchcells(const maintclass::Booking &booking, unsigned char 
 // Whether every shop cell where trial and base differ lies before any day a
 // later search can visit.
 bool companyclass::deadcells(int nextposition) const {
-    int horizon = positions[nextposition]->sttime;
+    int horizon = views[nextposition].sttime;
     for (int t = 1; t <= carsdata[0].RType; ++t)
         for (int n = 1; n <= carsdata[t].Stock; ++n) {
             const CarStatType &state = work->cars[t][n];
@@ -379,14 +388,14 @@ bool companyclass::deadcells(int nextposition) const {
 // Whether the entry sees the same cars and shop as in the base allocation: no
 // car of a type it searches differs, and no differing shop cell lies in a
 // window its search could read.
-bool companyclass::replayable(const orderstruct *entry, const StepLog &base) const {
-    const int searched = subsallow ? entry->car[0] : 1;
+bool companyclass::replayable(const EntryView &entry, const StepLog &base) const {
+    const int searched = subsallow ? entry.car[0] : 1;
     for (int s = 1; s <= searched; ++s)
-        if (typediff[entry->car[s]] != 0)
+        if (typediff[entry.car[s]] != 0)
             return false;
     // With the same cars the trial's search reads what the base's read, from
     // base.shopfrom to the day before the entry starts.
-    const int day = entry->sttime;
+    const int day = entry.sttime;
     if (diffcells == 0 || firstdiffday >= day || lastdiffday < base.shopfrom)
         return true;
     for (const int cell : touchedcells) {
@@ -398,22 +407,19 @@ bool companyclass::replayable(const orderstruct *entry, const StepLog &base) con
 }
 
 // The base's step, made on the trial: the same car, booking and cost.
-void companyclass::replaystep(orderstruct *entry, const StepLog &base, StepLog &log) {
+void companyclass::replaystep(const StepLog &base, int onumber, StepLog &log) {
     log = base;
     log.replayed = true;
     ++replays;
     if (!base.allocated)
         return;
     CarStatType &state = work->cars[base.type][base.number];
-    const ACar named{base.type, base.number, entry->onumber};
     log.before = state;
-    work->maintshop.rebook(base.booking, named);
+    work->maintshop.rebook(base.booking, ACar{base.type, base.number, onumber});
     state.AvailableTime = base.after.AvailableTime;
     state.LeftTime = base.after.LeftTime;
     state.CostIncurred += base.cost;
     log.after = state;
-    entry->alloc = true;
-    entry->allocatedcar = named;
     const std::size_t slot =
         static_cast<std::size_t>(base.type) * (kMaxCarsPerType + 1) + base.number;
     if (carstamp[slot] == trialstamp)
@@ -442,13 +448,13 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
     const int count = static_cast<int>(positions.size());
     int k = first;
     while (k < count) {
-        orderstruct *entry = positions[k];
+        const EntryView &entry = views[k];
         const StepLog &base = baselog[k];
-        const bool named = key != kNoKey && namekey(entry->onumber, entry->index) == key;
+        const bool named = key != kNoKey && namekey(entry.onumber, entry.index) == key;
         StepLog log;
-        choice.shopfrom = entry->sttime;
+        choice.shopfrom = entry.sttime;
         if (!named && replayable(entry, base)) {
-            replaystep(entry, base, log);
+            replaystep(base, entry.onumber, log);
         } else if (!inrent[k] && !named && choosecar(*work, entry, choice)) {
             touchcar(choice.type, choice.number, nullptr);
             commitcar(*work, choice, entry, log);
@@ -479,10 +485,10 @@ void companyclass::finishtrial(int from, std::uint64_t key) {
     Choice choice;
     const int count = static_cast<int>(positions.size());
     for (int k = from; k < count; ++k) {
-        orderstruct *entry = positions[k];
+        const EntryView &entry = views[k];
         StepLog log;
-        const bool named = key != kNoKey && namekey(entry->onumber, entry->index) == key;
-        choice.shopfrom = entry->sttime;
+        const bool named = key != kNoKey && namekey(entry.onumber, entry.index) == key;
+        choice.shopfrom = entry.sttime;
         if (!inrent[k] && !named && choosecar(*work, entry, choice)) {
             commitcar(*work, choice, entry, log);
         } else {
@@ -552,6 +558,7 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
                 ran = true;
             }
             finishtrial(outcome.stopped, key);
+            materialize(span.first);
             ComputeCost(tempsolution);
             setbest(onesolution, tempsolution);
             keptlog = triallog;
@@ -601,9 +608,9 @@ void companyclass::startbuybase() {
 std::int64_t companyclass::buytrialcost(int CarType) {
     const CarStatType &bought = tempforbuy.cars[CarType][carsdata[CarType].Stock];
     const auto from = std::lower_bound(
-        positions.begin(), positions.end(), bought.AvailableTime,
-        [](const orderstruct *entry, int day) { return entry->sttime < day; });
-    buyfrom = static_cast<int>(from - positions.begin());
+        views.begin(), views.end(), bought.AvailableTime,
+        [](const EntryView &entry, int day) { return entry.sttime < day; });
+    buyfrom = static_cast<int>(from - views.begin());
     buycost = bought.CostIncurred;
     movebase(buyfrom);
     const Outcome outcome = runtrial(buyfrom, -1, kNoKey, CarType);
@@ -611,6 +618,7 @@ std::int64_t companyclass::buytrialcost(int CarType) {
 }
 
 void companyclass::keepbuytrial() {
+    materialize(buyfrom);
     ComputeCost(tempforbuy);
     adopttrial(buyfrom, static_cast<int>(positions.size()));
     basecost1 = tempforbuy.totalcost1;
