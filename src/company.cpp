@@ -172,8 +172,11 @@ void companyclass::Run(std::istream &in, std::ostream &out) {
                   static_cast<std::int32_t>(end - start) * 0.001);
     out << timing << std::flush;
     if (std::getenv("FLEETPLAN_STATS") != nullptr)
-        std::fprintf(stderr, "trials=%lld steps=%lld replays=%lld entries=%d\n", trials, trialsteps, replays,
-                     bestsolution.OrderList.getnumorder());
+        std::fprintf(stderr,
+                     "trials=%lld steps=%lld replays=%lld entries=%d allocate=%ld buy=%ld rent=%ld\n",
+                     trials, trialsteps, replays, bestsolution.OrderList.getnumorder(),
+                     phasemillis[0] - start, phasemillis[1] - phasemillis[0],
+                     phasemillis[2] - phasemillis[1]);
 }
 
 // Shown only on a terminal, only once planning has taken over a second, and
@@ -217,14 +220,17 @@ void companyclass::Plan(char subschar) {
     tempsolution.OrderList.sort();
     numrent = 0;
     Allocate(bestsolution, rentset.data(), numrent);
+    phasemillis[0] = clockmillis();
     buy = false;
     for (int i = 1; i <= carsdata[0].RType; ++i)
         if (carsdata[i].Maxbuy != 0)
             buy = true;
     if (buy)
         buydecision();
+    phasemillis[1] = clockmillis();
     subsallow = isletter(subschar, 'a');
     rentdecision(bestsolution);
+    phasemillis[2] = clockmillis();
 }
 
 // ======================= Initialisation =======================

@@ -58,7 +58,8 @@ public:
     bool referencemode = false;
     long long trials = 0;     // trial plans evaluated in this run
     long long trialsteps = 0; // entries those trials allocated
-    long long replays = 0;
+    long long replays = 0;    // of those, steps taken over from the base allocation
+    long phasemillis[3] = {}; // clock at the end of the first allocation, buy and rent phases
 
     companyclass() = default;
     companyclass(const companyclass &) = delete;
@@ -170,6 +171,8 @@ private:
     std::int64_t basecost2 = 0;
     int buyfrom = 0;                         // first position a bought car can serve
     std::int64_t buycost = 0;                // the bought car's purchase record cost
+    bool buyran = false;                     // the last purchase was planned, not remembered
+    std::unordered_map<std::int64_t, std::int64_t> buycache; // (type, day) -> plan total
     // Base car states and shop cells beside the trial's, for noticing when a
     // trial is back in step with the base allocation.
     std::uint32_t trialstamp = 0;

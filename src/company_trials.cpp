@@ -600,6 +600,7 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
 void companyclass::startbuybase() {
     attach(tempforbuy);
     runbase();
+    buycache.clear();
 }
 
 // The plan's total with the car just bought of CarType, which takes the last
@@ -607,6 +608,11 @@ void companyclass::startbuybase() {
 // served as in the base.
 std::int64_t companyclass::buytrialcost(int CarType) {
     const CarStatType &bought = tempforbuy.cars[CarType][carsdata[CarType].Stock];
+    // The same type bought on the same day with the same fleet plans alike.
+    const std::int64_t key = static_cast<std::int64_t>(CarType) * kShopDays + bought.AvailableTime;
+    buyran = false;
+    if (const auto cached = buycache.find(key); cached != buycache.end())
+        return cached->second;
     const auto from = std::lower_bound(
         views.begin(), views.end(), bought.AvailableTime,
         [](const EntryView &entry, int day) { return entry.sttime < day; });
@@ -614,10 +620,16 @@ std::int64_t companyclass::buytrialcost(int CarType) {
     buycost = bought.CostIncurred;
     movebase(buyfrom);
     const Outcome outcome = runtrial(buyfrom, -1, kNoKey, CarType);
-    return basecost1 + basecost2 + buycost + outcome.rent + outcome.fleet;
+    buyran = true;
+    const std::int64_t total = basecost1 + basecost2 + buycost + outcome.rent + outcome.fleet;
+    buycache[key] = total;
+    return total;
 }
 
+// A remembered total was not cheaper when first tried, and the best plan has
+// not changed since, so only a trial just run can be kept.
 void companyclass::keepbuytrial() {
+    buycache.clear();
     materialize(buyfrom);
     ComputeCost(tempforbuy);
     adopttrial(buyfrom, static_cast<int>(positions.size()));
@@ -625,4 +637,7 @@ void companyclass::keepbuytrial() {
     basecost2 = tempforbuy.totalcost2;
 }
 
-void companyclass::dropbuytrial() { undotrial(buyfrom); }
+void companyclass::dropbuytrial() {
+    if (buyran)
+        undotrial(buyfrom);
+}
