@@ -70,6 +70,8 @@ const Case kCases[] = {
     {"buy", 120, 5, 9, "0\na\na\na\n"},     {"subs", 120, 4, 10, "5\na\na\na\n"},
     {"subs", 100, 6, 11, "6\nr\na\nr\n"},   {"subs", 150, 3, 12, "3\na\nn\na\n"},
     {"scarce", 200, 2, 13, "7\na\na\na\n"}, {"subs", 200, 8, 14, "2\nr\na\na\n"},
+    {"buy", 250, 4, 15, "3\na\nn\na\n"},    {"buy", 200, 6, 16, "2\nr\na\nr\n"},
+    {"scarce", 300, 5, 17, "4\nr\nn\na\n"}, {"buy", 300, 3, 18, "0\na\na\na\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Generated, FastPath, ::testing::ValuesIn(kCases),
