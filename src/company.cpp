@@ -53,8 +53,10 @@ constexpr Question kQuestions[] = {
 std::string askword(std::istream &in, std::ostream &out, const Question &q) {
     out << q.prompt << std::flush;
     std::string word;
-    if (!(in >> word))
+    if (!(in >> word)) {
+        out << '\n' << std::flush; // the message starts on a line of its own
         refuse(q, "is missing: the input ended before it");
+    }
     out << '\n' << std::flush;
     return word;
 }
@@ -90,8 +92,10 @@ int askinteger(std::istream &in, std::ostream &out, const Question &q) {
 char askchar(std::istream &in, std::ostream &out, const Question &q) {
     out << q.prompt << std::flush;
     char answer = '\0';
-    if (!(in >> answer))
+    if (!(in >> answer)) {
+        out << '\n' << std::flush; // the message starts on a line of its own
         refuse(q, "is missing: the input ended before it");
+    }
     out << '\n' << std::flush;
     return answer;
 }
