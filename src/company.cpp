@@ -15,11 +15,6 @@
 
 namespace {
 
-std::uint64_t entrykey(int onumber, int index) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(onumber)) << 32) |
-           static_cast<std::uint32_t>(index);
-}
-
 bool isletter(char answer, char lower) { return answer == lower || answer == lower - 'a' + 'A'; }
 
 long clockmillis() {

@@ -136,6 +136,11 @@ private:
         int index = 0;
         const int *car = nullptr; // the acceptable-type list
     };
+    // One number for an entry's name (onumber, index), as the rent set names it.
+    static std::uint64_t entrykey(int onumber, int index) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(onumber)) << 32) |
+               static_cast<std::uint32_t>(index);
+    }
     static EntryView viewof(const orderstruct *entry) {
         return EntryView{entry->sttime, entry->endtime, entry->onumber, entry->index,
                          entry->car.data()};

@@ -39,11 +39,6 @@ namespace {
 
 constexpr std::uint64_t kNoKey = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t namekey(int onumber, int index) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(onumber)) << 32) |
-           static_cast<std::uint32_t>(index);
-}
-
 bool differs(unsigned char flags) { return flags == 1 || flags == 2; }
 
 } // namespace
@@ -200,7 +195,7 @@ void companyclass::attach(Asolution &onesolution) {
     OrderListClass &list = onesolution.OrderList;
     for (list.gotohead(); !list.last(); list.gotonext()) {
         const int position = static_cast<int>(positions.size());
-        const std::uint64_t key = namekey(list.Current->onumber, list.Current->index);
+        const std::uint64_t key = entrykey(list.Current->onumber, list.Current->index);
         auto [it, fresh] = keyspan.try_emplace(key, Span{position, position});
         if (!fresh)
             it->second.last = position;
@@ -261,7 +256,7 @@ void companyclass::forgettrials(const rentstruct &added) {
 }
 
 companyclass::Span companyclass::spanof(const rentstruct &named) const {
-    const auto it = keyspan.find(namekey(named.onumber, named.index));
+    const auto it = keyspan.find(entrykey(named.onumber, named.index));
     return it != keyspan.end() ? it->second : Span{0, -1};
 }
 
@@ -450,7 +445,7 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
     while (k < count) {
         const EntryView &entry = views[k];
         const StepLog &base = baselog[k];
-        const bool named = key != kNoKey && namekey(entry.onumber, entry.index) == key;
+        const bool named = key != kNoKey && entrykey(entry.onumber, entry.index) == key;
         StepLog log;
         choice.shopfrom = entry.sttime;
         if (!named && replayable(entry, base)) {
@@ -487,7 +482,7 @@ void companyclass::finishtrial(int from, std::uint64_t key) {
     for (int k = from; k < count; ++k) {
         const EntryView &entry = views[k];
         StepLog log;
-        const bool named = key != kNoKey && namekey(entry.onumber, entry.index) == key;
+        const bool named = key != kNoKey && entrykey(entry.onumber, entry.index) == key;
         choice.shopfrom = entry.sttime;
         if (!inrent[k] && !named && choosecar(*work, entry, choice)) {
             commitcar(*work, choice, entry, log);
@@ -537,7 +532,7 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
     for (int i = 1; i <= numoverlap - 1; ++i) {
         ++trials;
         const Span span = spanof(ovlset[i]);
-        const std::uint64_t key = namekey(ovlset[i].onumber, ovlset[i].index);
+        const std::uint64_t key = entrykey(ovlset[i].onumber, ovlset[i].index);
         const auto cached = trialcache.find(key);
         bool ran = false;
         Outcome outcome;
@@ -586,7 +581,7 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
         const Span span = spanof(added);
         movebase(span.first);
         const Outcome outcome =
-            runtrial(span.first, span.last, namekey(added.onumber, added.index), 0);
+            runtrial(span.first, span.last, entrykey(added.onumber, added.index), 0);
         adopttrial(span.first, outcome.stopped);
         basecost1 += outcome.rent;
         basecost2 += outcome.fleet;
