@@ -445,13 +445,18 @@ int companyclass::tallyunallocated(Asolution &onesolution) {
     if (referencemode)
         return countunallocated(onesolution);
     if (planchanged) {
-        unallocated.clear();
-        for (std::size_t k = 0; k < onepositions.size(); ++k)
-            if (!onepositions[k]->alloc)
-                unallocated.push_back(static_cast<int>(k));
+        unallocatedof(onepositions, unallocated);
         planchanged = false;
     }
     return static_cast<int>(unallocated.size());
+}
+
+void companyclass::unallocatedof(const std::vector<orderstruct *> &nodes,
+                                 std::vector<int> &positions) {
+    positions.clear();
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+        if (!nodes[k]->alloc)
+            positions.push_back(static_cast<int>(k));
 }
 
 // findoverlap for the entry at `position` of the plan's list.
@@ -596,10 +601,7 @@ void companyclass::BuyWalks::prepare(companyclass &planner) {
 
 int companyclass::BuyWalks::countrented() {
     if (stale) {
-        unallocated.clear();
-        for (std::size_t k = 0; k < best.size(); ++k)
-            if (!best[k]->alloc)
-                unallocated.push_back(static_cast<int>(k));
+        unallocatedof(best, unallocated);
         stale = false;
     }
     return static_cast<int>(unallocated.size());

@@ -256,6 +256,8 @@ private:
         orderstruct *first(Asolution &onesolution, int onumber);
     };
     int tallyunallocated(Asolution &onesolution);
+    // The positions of the unallocated entries among `nodes`.
+    static void unallocatedof(const std::vector<orderstruct *> &nodes, std::vector<int> &positions);
     void findoverlapat(int position, ovlsetarray &ovlset, int &numoverlap);
     orderstruct *nthunallocated(Asolution &onesolution, int n);
     orderstruct *firstwithonumber(Asolution &onesolution, int onumber);
