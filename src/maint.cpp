@@ -37,6 +37,7 @@ void maintclass::setdaybits(int day) {
 }
 
 void maintclass::syncbits() {
+    ++version;
     uniformslots = true;
     for (int day = 0; day <= kLastDay; ++day) {
         setdaybits(day);
@@ -46,6 +47,7 @@ void maintclass::syncbits() {
 }
 
 void maintclass::markbooked(int day, int slot, bool booked) {
+    ++version;
     setbit(freebits[slot].data(), day, !booked);
     const int available = status[day].maintavailable;
     // Only the mask of the count that was crossed changes.
@@ -90,8 +92,16 @@ int maintclass::latestrun(int capacity, int duration, int start, int end) const 
     if (!uniformslots)
         return latestrunscan(capacity, duration, start, end);
     const int slots = std::min(status[0].Cars[0].CarID, kFeasibleSlots);
-    if (duration <= 64)
-        return latestshortrun(slots, capacity, duration, first, last);
+    if (duration <= 64) {
+        for (const RunQuery &query : recent)
+            if (query.version == version && query.capacity == capacity &&
+                query.duration == duration && query.start == first && query.end == last)
+                return query.answer;
+        const int answer = latestshortrun(slots, capacity, duration, first, last);
+        recent[recentnext] = RunQuery{version, capacity, duration, first, last, answer};
+        recentnext = (recentnext + 1) % static_cast<int>(recent.size());
+        return answer;
+    }
     int best = first - 1;
     for (int slot = 1; slot <= slots; ++slot) {
         const DayMask starts = runstarts(slot, capacity, duration, first, last);

@@ -56,6 +56,14 @@ private:
     std::array<DayMask, kMaxShopSlots + 1> freebits{};
     std::array<DayMask, kMaxShopSlots + 1> qualbits{};
     bool uniformslots = false; // every day has the same slot count
+    // The last answers of latestrun, valid while no booking has changed.
+    struct RunQuery {
+        std::uint64_t version = ~std::uint64_t{0};
+        int capacity = 0, duration = 0, start = 0, end = 0, answer = 0;
+    };
+    std::uint64_t version = 0; // raised by every change of the day masks
+    mutable std::array<RunQuery, 4> recent{};
+    mutable int recentnext = 0;
 
     void setdaybits(int day);
     void markbooked(int day, int slot, bool booked);
