@@ -44,7 +44,7 @@ struct Timeline {
     std::vector<bool> clash; // per position: the service overlaps an earlier one
 };
 
-Timeline buildtimeline(const CarSpec &car, const std::vector<ChainService> &services,
+Timeline buildtimeline(const CarIdentity &car, const std::vector<ChainService> &services,
                        ChainResult &out) {
     Timeline tl;
     const int n = static_cast<int>(services.size());
@@ -95,7 +95,7 @@ int findgap(const Timeline &tl, int first, int length) {
     return first + length - 1 <= tl.gapend[k] ? static_cast<int>(k) : -1;
 }
 
-std::string whyoutside(const CarSpec &car, const std::vector<ChainService> &services, int first,
+std::string whyoutside(const CarIdentity &car, const std::vector<ChainService> &services, int first,
                        int length) {
     for (const ChainService &s : services)
         if (first < s.endtime && s.sttime <= first + length - 1)
@@ -130,7 +130,7 @@ bool placeall(const Timeline &tl, const std::vector<ChainStay> &stays, int lengt
     return true;
 }
 
-void reportunplaced(const CarSpec &car, const std::vector<ChainService> &services,
+void reportunplaced(const CarIdentity &car, const std::vector<ChainService> &services,
                     const Timeline &tl, const std::vector<ChainStay> &stays, int length,
                     Placement &pl, ChainResult &out) {
     const std::size_t trailing = tl.gapstart.size() - 1;
@@ -173,7 +173,7 @@ void reportunplaced(const CarSpec &car, const std::vector<ChainService> &service
     }
 }
 
-Placement placestays(const CarSpec &car, const CarAttrib &attrib, const GlobalAttrib &glob,
+Placement placestays(const CarIdentity &car, const CarAttrib &attrib, const GlobalAttrib &glob,
                      const std::vector<ChainService> &services, const Timeline &tl,
                      const std::vector<ChainStay> &stays, ChainResult &out) {
     Placement pl;
@@ -228,7 +228,7 @@ bool hiddenstay(const CarAttrib &attrib, const GlobalAttrib &glob, const Timelin
 
 // Full allowance always serves; otherwise the days left must cover the
 // order, or a stay must come first. A stay gives the full allowance back.
-void simulateallowance(const CarSpec &car, const CarAttrib &attrib, const GlobalAttrib &glob,
+void simulateallowance(const CarIdentity &car, const CarAttrib &attrib, const GlobalAttrib &glob,
                        const std::vector<ChainService> &services, const Timeline &tl,
                        const Placement &pl, ChainResult &out) {
     const int full = attrib.Utime;
@@ -268,7 +268,7 @@ void simulateallowance(const CarSpec &car, const CarAttrib &attrib, const Global
 
 } // namespace
 
-ChainResult checkchain(const CarSpec &car, const CarAttrib &attrib, const GlobalAttrib &glob,
+ChainResult checkchain(const CarIdentity &car, const CarAttrib &attrib, const GlobalAttrib &glob,
                        const std::vector<ChainService> &services,
                        const std::vector<ChainStay> &stays) {
     ChainResult out;

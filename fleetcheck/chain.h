@@ -11,7 +11,7 @@
 
 namespace fleetcheck {
 
-struct CarSpec {
+struct CarIdentity {
     int type = 0;
     int car = 0;
     int from = 0; // first day it is free: 0 for an own car, the purchase day if bought
@@ -45,7 +45,7 @@ struct ChainResult {
 // A car serves orders one after another, free again on each end day; each
 // maintenance stay lies in the idle days right before the order it prepares,
 // and the allowance rule says which orders need one.
-ChainResult checkchain(const CarSpec &car, const CarAttrib &attrib, const GlobalAttrib &glob,
+ChainResult checkchain(const CarIdentity &car, const CarAttrib &attrib, const GlobalAttrib &glob,
                        const std::vector<ChainService> &services,
                        const std::vector<ChainStay> &stays);
 

@@ -143,6 +143,7 @@ private:
     void orderbounds();
     bool inorder(const OrderNumber &on, const std::vector<int> &variantof,
                  const std::vector<int> &assigned) const;
+    std::vector<ChainService> servicesof(int resource) const;
     ChainResult evalcar(int key) const;
     std::vector<Finding> evaltype(int type) const;
     int evalresource(int resource, std::int64_t &maintcost) const;
@@ -650,19 +651,10 @@ bool Checker::inorder(const OrderNumber &on, const std::vector<int> &variantof,
 
 // ---- Resources: a car's timeline, or a type's count with the shop off ----
 
-ChainResult Checker::evalcar(int key) const {
-    CarSpec spec;
-    spec.type = key / kCarKeyBase;
-    spec.car = key % kCarKeyBase;
-    const auto bought = boughtcar.find(key);
-    if (spec.car > p.cars[static_cast<std::size_t>(spec.type)].Stock && bought != boughtcar.end()) {
-        const Purchase &pu = r.purchases[static_cast<std::size_t>(bought->second)];
-        spec.bought = true;
-        spec.from = pu.day;
-        spec.buyline = pu.line;
-    }
+// The order entries one resource (a car, or a type with the shop off) serves.
+std::vector<ChainService> Checker::servicesof(int resource) const {
     std::vector<ChainService> services;
-    if (const auto it = resourceservices.find(key); it != resourceservices.end())
+    if (const auto it = resourceservices.find(resource); it != resourceservices.end())
         for (int i : it->second) {
             const Service &s = r.services[static_cast<std::size_t>(i)];
             if (s.variant < 0)
@@ -670,24 +662,31 @@ ChainResult Checker::evalcar(int key) const {
             const OrderVariant &v = variant(s.variant);
             services.push_back(ChainService{s.line, v.onumber, v.sttime, v.endtime});
         }
+    return services;
+}
+
+ChainResult Checker::evalcar(int key) const {
+    CarIdentity identity;
+    identity.type = key / kCarKeyBase;
+    identity.car = key % kCarKeyBase;
+    const auto bought = boughtcar.find(key);
+    if (identity.car > p.cars[static_cast<std::size_t>(identity.type)].Stock && bought != boughtcar.end()) {
+        const Purchase &pu = r.purchases[static_cast<std::size_t>(bought->second)];
+        identity.bought = true;
+        identity.from = pu.day;
+        identity.buyline = pu.line;
+    }
+    const std::vector<ChainService> services = servicesof(key);
     std::vector<ChainStay> stays;
     if (const auto it = carstays.find(key); it != carstays.end())
         for (int k : it->second)
             stays.push_back(ChainStay{r.stays[static_cast<std::size_t>(k)].line,
                                       plan.maints[static_cast<std::size_t>(k)].c});
-    return checkchain(spec, p.cars[static_cast<std::size_t>(spec.type)], p.glob, services, stays);
+    return checkchain(identity, p.cars[static_cast<std::size_t>(identity.type)], p.glob, services, stays);
 }
 
 std::vector<Finding> Checker::evaltype(int type) const {
-    std::vector<ChainService> services;
-    if (const auto it = resourceservices.find(type); it != resourceservices.end())
-        for (int i : it->second) {
-            const Service &s = r.services[static_cast<std::size_t>(i)];
-            if (s.variant < 0)
-                continue;
-            const OrderVariant &v = variant(s.variant);
-            services.push_back(ChainService{s.line, v.onumber, v.sttime, v.endtime});
-        }
+    const std::vector<ChainService> services = servicesof(type);
     std::vector<int> days;
     for (int k : typepurchases[static_cast<std::size_t>(type)])
         days.push_back(r.purchases[static_cast<std::size_t>(k)].day);

@@ -296,8 +296,9 @@ void companyclass::Allocate(Asolution &onesolution, const rentstruct *rentset, i
         if (numrent > 0 && std::binary_search(rentkeys.begin(), rentkeys.end(),
                                               entrykey(entry->onumber, entry->index)))
             continue;
-        if (choosecar(onesolution, viewof(entry), choice)) {
-            commitcar(onesolution, choice, viewof(entry), log);
+        const EntryView view = viewof(entry);
+        if (choosecar(onesolution, view, choice)) {
+            commitcar(onesolution, choice, view, log);
             markentry(entry, log);
         }
     }

@@ -29,7 +29,7 @@ void setbit(std::uint64_t *mask, int day, bool on) {
 
 void maintclass::setdaybits(int day) {
     const StatusType &today = status[day];
-    for (int slot = 1; slot <= kMaxShopSlots; ++slot)
+    for (int slot = 1; slot <= kFeasibleSlots; ++slot)
         setbit(freebits[slot].data(), day,
                slot <= today.Cars[0].CarID && today.Cars[slot].CarID == 0);
     for (int c = 0; c <= kMaxShopSlots; ++c)
@@ -48,7 +48,8 @@ void maintclass::syncbits() {
 
 void maintclass::markbooked(int day, int slot, bool booked) {
     ++version;
-    setbit(freebits[slot].data(), day, !booked);
+    if (slot <= kFeasibleSlots)
+        setbit(freebits[slot].data(), day, !booked);
     const int available = status[day].maintavailable;
     // Only the mask of the count that was crossed changes.
     const int crossed = booked ? available + 1 : available;
@@ -187,27 +188,6 @@ maintclass::DayMask maintclass::runstarts(int slot, int capacity, int duration, 
         covered += shift;
     }
     return run;
-}
-
-bool maintclass::runstartsin(int capacity, int length, int lo, int hi) const {
-    const int first = std::max(lo, 0);
-    const int last = std::min(hi - 1 + length - 1, kLastDay);
-    if (length <= 0 || first >= hi || last - first + 1 < length || capacity > kMaxShopSlots)
-        return false;
-    if (!uniformslots)
-        return true; // no masks to ask: count a run as possible
-    const int slots = std::min(status[0].Cars[0].CarID, kMaxShopSlots);
-    for (int slot = 1; slot <= slots; ++slot) {
-        const DayMask starts = runstarts(slot, capacity, length, first, last);
-        for (int w = first / 64; w <= (hi - 1) / 64 && w < kDayWords; ++w) {
-            std::uint64_t bits = starts[w];
-            if (w == (hi - 1) / 64 && (hi - 1) % 64 != 63)
-                bits &= (std::uint64_t{1} << ((hi - 1) % 64 + 1)) - 1;
-            if (bits != 0)
-                return true;
-        }
-    }
-    return false;
 }
 
 int maintclass::latestrunscan(int capacity, int duration, int start, int end) const {

@@ -25,11 +25,6 @@ public:
     // holds any run.
     int latestrun(int capacity, int duration, int start, int end) const;
 
-    // Whether a run of `length` days in any slot, on days with at least
-    // `capacity` free slots, starts on a day from lo up to hi - 1. Runs only
-    // disappear as bookings are added.
-    bool runstartsin(int capacity, int length, int lo, int hi) const;
-
     // Where a booking went, so that it can be taken back or made again.
     struct Booking {
         bool made = false;
@@ -53,7 +48,7 @@ private:
     // class keeps them in step; a direct write to status needs syncbits.
     static constexpr int kDayWords = (kShopDays + 63) / 64;
     using DayMask = std::array<std::uint64_t, kDayWords>;
-    std::array<DayMask, kMaxShopSlots + 1> freebits{};
+    std::array<DayMask, kFeasibleSlots + 1> freebits{};
     std::array<DayMask, kMaxShopSlots + 1> qualbits{};
     bool uniformslots = false; // every day has the same slot count
     // The last answers of latestrun, valid while no booking has changed.
