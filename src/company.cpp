@@ -565,15 +565,7 @@ void companyclass::setbest(Asolution &onesolution, Asolution &newsolution) {
     onesolution.totalcost1 = newsolution.totalcost1;
     onesolution.totalcost2 = newsolution.totalcost2;
     onesolution.totalcost = newsolution.totalcost;
-    for (int d = std::max(glob.glsttime, 0); d <= kLastDay; ++d) {
-        const StatusType &day = newsolution.maintshop.status[d];
-        StatusType &into = onesolution.maintshop.status[d];
-        into.maintavailable = day.maintavailable;
-        const int slots = std::clamp(day.Cars[0].CarID, 0, kMaxShopSlots);
-        for (int s = 0; s <= slots; ++s)
-            into.Cars[s] = day.Cars[s];
-    }
-    onesolution.maintshop.syncbits();
+    onesolution.maintshop.copydays(newsolution.maintshop, glob.glsttime);
 }
 
 // ======================= Buy decision =======================

@@ -12,7 +12,58 @@ void maintclass::setavailcap(int start, int capacity) {
         for (int slot = 1; slot <= capacity; ++slot)
             today.Cars[slot] = ACar{};
     }
-    syncbits();
+    if (start <= 0)
+        setuniformbits(capacity);
+    else
+        syncbits();
+}
+
+// The masks of a timetable whose every day has `capacity` empty slots, set
+// word by word: Initialize resets the shop before every trial plan.
+void maintclass::setuniformbits(int capacity) {
+    ++version;
+    uniformslots = true;
+    DayMask all{};
+    all.fill(~std::uint64_t{0});
+    if (kShopDays % 64 != 0)
+        all[kDayWords - 1] = (std::uint64_t{1} << (kShopDays % 64)) - 1;
+    for (int slot = 1; slot <= kFeasibleSlots; ++slot)
+        freebits[slot] = slot <= capacity ? all : DayMask{};
+    for (int c = 0; c <= kMaxShopSlots; ++c)
+        qualbits[c] = c <= capacity ? all : DayMask{};
+}
+
+void maintclass::copydays(const maintclass &from, int firstday) {
+    const int first = std::max(firstday, 0);
+    for (int d = first; d <= kLastDay; ++d) {
+        const StatusType &day = from.status[d];
+        StatusType &into = status[d];
+        into.maintavailable = day.maintavailable;
+        const int slots = std::clamp(day.Cars[0].CarID, 0, kMaxShopSlots);
+        for (int s = 0; s <= slots; ++s)
+            into.Cars[s] = day.Cars[s];
+    }
+    // A day's mask bits follow from the fields just copied, so `from`'s bits
+    // hold for the copied days and this shop's own for the days before.
+    ++version;
+    auto merge = [first](DayMask &mine, const DayMask &theirs) {
+        for (int w = 0; w < kDayWords; ++w) {
+            const int low = w * 64;
+            if (low + 63 < first)
+                continue;
+            const std::uint64_t taken =
+                low >= first ? ~std::uint64_t{0} : ~std::uint64_t{0} << (first - low);
+            mine[w] = (mine[w] & ~taken) | (theirs[w] & taken);
+        }
+    };
+    for (int slot = 1; slot <= kFeasibleSlots; ++slot)
+        merge(freebits[slot], from.freebits[slot]);
+    for (int c = 0; c <= kMaxShopSlots; ++c)
+        merge(qualbits[c], from.qualbits[c]);
+    uniformslots = true;
+    for (int day = 0; day <= kLastDay && uniformslots; ++day)
+        uniformslots = status[day].Cars[0].CarID == status[0].Cars[0].CarID &&
+                       status[day].Cars[0].CarID <= kMaxShopSlots;
 }
 
 namespace {

@@ -41,6 +41,9 @@ public:
 
     // Rebuilds the day masks after status has been written directly.
     void syncbits();
+    // Takes `from`'s timetable for the days from `firstday` to the last: its
+    // free slot counts and the slots up to its day's slot count.
+    void copydays(const maintclass &from, int firstday);
 
 private:
     // Day masks kept beside status for latestrun: free days of the watched
@@ -61,6 +64,7 @@ private:
     mutable int recentnext = 0;
 
     void setdaybits(int day);
+    void setuniformbits(int capacity);
     void markbooked(int day, int slot, bool booked);
     int latestrunscan(int capacity, int duration, int start, int end) const;
     std::uint64_t goodword(int slot, int capacity, int word, int first, int last) const;
