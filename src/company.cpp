@@ -141,6 +141,8 @@ void appendline(std::string &text, const char *keyword, long long a, long long b
 // ======================= Run driver =======================
 
 void companyclass::readproblem(OrderListClass &OrderList) {
+    // The incremental evaluation's views of a list go stale with its nodes.
+    viewsof = nullptr;
     filereader.ReadFile(FileName, glob, carsdata, OrderList, subs);
 }
 

@@ -114,7 +114,6 @@ private:
     // also applies to a state whose cars differ from its own only in cost.
     struct StepLog {
         bool allocated = false;
-        bool replayed = false; // a trial made the base's step
         int type = 0;
         int number = 0;
         CarStatType before{};
@@ -158,9 +157,26 @@ private:
     std::vector<char> inrent;                // per position: named by the rent set so far
     std::unordered_map<std::uint64_t, Span> keyspan; // entry name -> positions it matches
     std::vector<StepLog> baselog;            // the base allocation, step by step
-    std::vector<StepLog> triallog;           // one trial's steps from its first position
-    std::vector<StepLog> keptlog;            // the winning trial's steps of this iteration
-    int keptfrom = 0;
+    // One trial's steps over the positions first..end-1: the ones it planned
+    // itself, in order, with their logs; at every other one it made the base's.
+    struct TrialSteps {
+        int first = 0;
+        int end = 0;
+        std::vector<int> at;
+        std::vector<StepLog> logs;
+        void start(int from) {
+            first = end = from;
+            at.clear();
+            logs.clear();
+        }
+        void add(int position, const StepLog &log) {
+            at.push_back(position);
+            logs.push_back(log);
+            end = position + 1;
+        }
+    };
+    TrialSteps triallog;                     // the trial just run
+    TrialSteps keptlog;                      // the winning trial of this iteration
     std::int64_t keptcost1 = 0;
     std::int64_t keptcost2 = 0;
     // Totals of earlier trials: a trial's plan stays the same while every
@@ -187,7 +203,15 @@ private:
     std::vector<std::uint32_t> cellstamp;
     std::vector<unsigned char> cellflags;
     std::vector<int> touchedcells;
+    std::vector<int> touchedcars;  // car slots the trial has touched
+    int trialextra = 0;            // type of the car only the trial has, or 0
     std::array<int, kMaxCarTypes + 1> typediff{}; // differing cars per type
+    std::uint32_t diffmask = 0;                   // the types with differing cars
+    static constexpr int kDayWords = (kShopDays + 63) / 64;
+    std::array<int, kShopDays> diffdaycount{};    // differing shop cells per day
+    std::array<std::uint64_t, kDayWords> diffdaymask{}; // the days holding one
+    std::vector<std::uint32_t> searchmask;        // per position: the types its search reads
+    const OrderListClass *viewsof = nullptr;      // the list positions and views describe
     int diffcars = 0;
     int diffcells = 0;
     int firstdiffday = 0; // bounds of the days that have held a differing cell
@@ -201,11 +225,13 @@ private:
     static void markentry(orderstruct *entry, const StepLog &log);
     std::int64_t rentof(const EntryView &entry) const;
     // Writes every position's allocation into work's entries, from the base
-    // log and, from `first` on, the trial's.
-    void materialize(int first);
+    // log and the trial's own steps.
+    void materialize();
     void referencegenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
                            int numrent);
     void attach(Asolution &onesolution);
+    void resetstamps();
+    bool anydiffday(int first, int last) const;
     void markrented(const rentstruct &named);
     Span spanof(const rentstruct &named) const;
     void runbase();
@@ -213,17 +239,21 @@ private:
     void redostep(int position, const StepLog &log);
     void movebase(int position);
     Outcome runtrial(int first, int lastnamed, std::uint64_t key, int extratype);
-    void finishtrial(int from, std::uint64_t key);
-    void undotrial(int first);
-    void adopttrial(int first, int stopped);
+    void finishtrial();
+    void undotrial();
+    void redotrial();
+    void adopttrial(int stopped);
     void setbasebit(int position, bool allocated);
-    void remembertrial(std::uint64_t key, int first, std::int64_t total);
+    void remembertrial(std::uint64_t key, std::int64_t total);
     void forgettrials(const rentstruct &added);
     void touchcar(int type, int number, const CarStatType *basestate);
     void touchcells(const maintclass::Booking &booking, unsigned char side);
     bool deadcells(int nextposition) const;
-    bool replayable(const EntryView &entry, const StepLog &base) const;
-    void replaystep(const StepLog &base, int onumber, StepLog &log);
+    bool replayable(int position) const;
+    bool cardiffersnow(int type, int number) const;
+    bool differingcarslose(const EntryView &entry, const StepLog &base) const;
+    int nextplanned(int from, int lastnamed, std::uint64_t key) const;
+    void replaystep(int position);
     void startbuybase();
     std::int64_t buytrialcost(int CarType);
     void keepbuytrial();

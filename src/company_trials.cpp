@@ -178,42 +178,61 @@ void companyclass::markentry(orderstruct *entry, const StepLog &log) {
         log.allocated ? ACar{log.type, log.number, entry->onumber} : ACar{};
 }
 
-void companyclass::materialize(int first) {
+void companyclass::materialize() {
     const int count = static_cast<int>(positions.size());
-    const int trialend = first + static_cast<int>(triallog.size());
     for (int k = 0; k < count; ++k)
-        markentry(positions[k], k >= first && k < trialend ? triallog[k - first] : baselog[k]);
+        markentry(positions[k], baselog[k]);
+    for (std::size_t j = 0; j < triallog.at.size(); ++j)
+        markentry(positions[triallog.at[j]], triallog.logs[j]);
 }
 
 // Positions of the solution's entries, and which positions each entry name
 // matches (one order number may stand on several order lines).
 void companyclass::attach(Asolution &onesolution) {
     work = &onesolution;
-    positions.clear();
-    views.clear();
-    keyspan.clear();
     OrderListClass &list = onesolution.OrderList;
-    for (list.gotohead(); !list.last(); list.gotonext()) {
-        const int position = static_cast<int>(positions.size());
-        const std::uint64_t key = entrykey(list.Current->onumber, list.Current->index);
-        auto [it, fresh] = keyspan.try_emplace(key, Span{position, position});
-        if (!fresh)
-            it->second.last = position;
-        positions.push_back(list.Current);
-        views.push_back(viewof(list.Current));
+    if (viewsof != &list) {
+        positions.clear();
+        views.clear();
+        keyspan.clear();
+        for (list.gotohead(); !list.last(); list.gotonext()) {
+            const int position = static_cast<int>(positions.size());
+            const std::uint64_t key = entrykey(list.Current->onumber, list.Current->index);
+            auto [it, fresh] = keyspan.try_emplace(key, Span{position, position});
+            if (!fresh)
+                it->second.last = position;
+            positions.push_back(list.Current);
+            views.push_back(viewof(list.Current));
+        }
+        viewsof = &list;
+        resetstamps();
+    }
+    searchmask.resize(views.size());
+    for (std::size_t k = 0; k < views.size(); ++k) {
+        const int searched = subsallow ? views[k].car[0] : 1;
+        std::uint32_t mask = 0;
+        for (int s = 1; s <= searched; ++s)
+            mask |= 1u << views[k].car[s];
+        searchmask[k] = mask;
     }
     inrent.assign(positions.size(), 0);
-    baselog.assign(positions.size(), StepLog{});
+    baselog.resize(positions.size());
+    baseat = 0;
+    basebits.assign((positions.size() + 63) / 64, 0);
+    trialcache.clear();
+}
+
+void companyclass::resetstamps() {
     const std::size_t cars = static_cast<std::size_t>(kMaxCarTypes + 1) * (kMaxCarsPerType + 1);
     carstamp.assign(cars, 0);
     basecar.assign(cars, CarStatType{});
     cardiffers.assign(cars, 0);
     cellstamp.assign(static_cast<std::size_t>(kShopDays) * (kMaxShopSlots + 1), 0);
     cellflags.assign(cellstamp.size(), 0);
+    touchedcells.clear();
+    diffdaycount.fill(0);
+    diffdaymask.fill(0);
     trialstamp = 0;
-    baseat = 0;
-    basebits.assign((positions.size() + 63) / 64, 0);
-    trialcache.clear();
 }
 
 void companyclass::setbasebit(int position, bool allocated) {
@@ -225,7 +244,7 @@ void companyclass::setbasebit(int position, bool allocated) {
 }
 
 // Keeps the total of the trial just run, with which entries it serves.
-void companyclass::remembertrial(std::uint64_t key, int first, std::int64_t total) {
+void companyclass::remembertrial(std::uint64_t key, std::int64_t total) {
     // Memory stays bounded on long lists; a forgotten total is only recomputed.
     constexpr std::size_t kMaxRemembered = 4096;
     if (trialcache.size() >= kMaxRemembered)
@@ -233,10 +252,10 @@ void companyclass::remembertrial(std::uint64_t key, int first, std::int64_t tota
     CachedTrial &cached = trialcache[key];
     cached.total = total;
     cached.allocated = basebits;
-    for (std::size_t j = 0; j < triallog.size(); ++j) {
-        const int position = first + static_cast<int>(j);
+    for (std::size_t j = 0; j < triallog.at.size(); ++j) {
+        const int position = triallog.at[j];
         const std::uint64_t bit = std::uint64_t{1} << (position % 64);
-        if (triallog[j].allocated)
+        if (triallog.logs[j].allocated)
             cached.allocated[position / 64] |= bit;
         else
             cached.allocated[position / 64] &= ~bit;
@@ -285,7 +304,8 @@ void companyclass::runbase() {
         setbasebit(k, log.allocated);
     }
     baseat = count;
-    materialize(count);
+    triallog.start(count);
+    materialize();
     ComputeCost(*work);
     basecost1 = work->totalcost1;
     basecost2 = work->totalcost2;
@@ -332,6 +352,7 @@ void companyclass::touchcar(int type, int number, const CarStatType *basestate) 
         carstamp[slot] = trialstamp;
         basecar[slot] = work->cars[type][number];
         cardiffers[slot] = 0;
+        touchedcars.push_back(static_cast<int>(slot));
     }
     if (basestate != nullptr)
         basecar[slot] = *basestate;
@@ -341,6 +362,10 @@ void companyclass::touchcar(int type, int number, const CarStatType *basestate) 
     diffcars += now - cardiffers[slot];
     typediff[type] += now - cardiffers[slot];
     cardiffers[slot] = now;
+    if (typediff[type] != 0)
+        diffmask |= 1u << type;
+    else
+        diffmask &= ~(1u << type);
 }
 
 // side 1: the trial booked the cells; side 2: the base did.
@@ -356,8 +381,17 @@ void companyclass::touchcells(const maintclass::Booking &booking, unsigned char 
         }
         const bool before = differs(cellflags[cell]);
         cellflags[cell] |= side;
-        diffcells += static_cast<int>(differs(cellflags[cell])) - static_cast<int>(before);
-        if (differs(cellflags[cell])) {
+        const int change = static_cast<int>(differs(cellflags[cell])) - static_cast<int>(before);
+        if (change == 0)
+            continue;
+        diffcells += change;
+        diffdaycount[day] += change;
+        const std::uint64_t bit = std::uint64_t{1} << (day % 64);
+        if (diffdaycount[day] != 0)
+            diffdaymask[day / 64] |= bit;
+        else
+            diffdaymask[day / 64] &= ~bit;
+        if (change > 0) {
             firstdiffday = std::min(firstdiffday, day);
             lastdiffday = std::max(lastdiffday, day);
         }
@@ -380,41 +414,114 @@ bool companyclass::deadcells(int nextposition) const {
     return true;
 }
 
-// Whether the entry sees the same cars and shop as in the base allocation: no
-// car of a type it searches differs, and no differing shop cell lies in a
-// window its search could read.
-bool companyclass::replayable(const EntryView &entry, const StepLog &base) const {
-    const int searched = subsallow ? entry.car[0] : 1;
-    for (int s = 1; s <= searched; ++s)
-        if (typediff[entry.car[s]] != 0)
-            return false;
+// Whether the trial makes the base's step at `position`: the shop cells its
+// search reads are the same, the base's car is in the same state, and no car
+// whose state differs could beat that car (one that would need maintenance is
+// taken as able to).
+bool companyclass::replayable(int position) const {
+    if (inrent[position])
+        return true;
+    const EntryView &entry = views[position];
+    const StepLog &base = baselog[position];
     // With the same cars the trial's search reads what the base's read, from
     // base.shopfrom to the day before the entry starts.
     const int day = entry.sttime;
-    if (diffcells == 0 || firstdiffday >= day || lastdiffday < base.shopfrom)
-        return true;
-    for (const int cell : touchedcells) {
-        const int cellday = cell / (kMaxShopSlots + 1);
-        if (differs(cellflags[cell]) && cellday >= base.shopfrom && cellday < day)
+    if (diffcells != 0 && firstdiffday < day && lastdiffday >= base.shopfrom &&
+        anydiffday(base.shopfrom, day - 1))
+        return false;
+    return (searchmask[position] & diffmask) == 0 || differingcarslose(entry, base);
+}
+
+// Whether a shop cell where trial and base differ lies on a day from `first` to `last`.
+bool companyclass::anydiffday(int first, int last) const {
+    first = std::max(first, 0);
+    last = std::min(last, kLastDay);
+    for (int w = first / 64; w <= last / 64; ++w) {
+        std::uint64_t bits = diffdaymask[w];
+        if (w == first / 64)
+            bits &= ~std::uint64_t{0} << (first % 64);
+        if (w == last / 64 && last % 64 != 63)
+            bits &= (std::uint64_t{1} << (last % 64 + 1)) - 1;
+        if (bits != 0)
+            return true;
+    }
+    return false;
+}
+
+bool companyclass::cardiffersnow(int type, int number) const {
+    const std::size_t slot = static_cast<std::size_t>(type) * (kMaxCarsPerType + 1) + number;
+    return carstamp[slot] == trialstamp && cardiffers[slot] != 0;
+}
+
+// The candidates' order in choosecar: the first place of the type in the
+// acceptable-type list, then the car number.
+bool companyclass::differingcarslose(const EntryView &entry, const StepLog &base) const {
+    if (base.allocated && cardiffersnow(base.type, base.number))
+        return false;
+    const int searched = subsallow ? entry.car[0] : 1;
+    const int duration = entry.endtime - entry.sttime;
+    const bool shop = work->maintshop.Maintenance;
+    int baseplace = 0;
+    if (base.allocated)
+        while (entry.car[baseplace + 1] != base.type)
+            ++baseplace;
+    // Whether the trial's car (type, number) at `place` would beat the base's choice.
+    auto beatsbase = [&](int type, int number, int place) {
+        const CarStatType &state = work->cars[type][number];
+        if (state.AvailableTime > entry.sttime)
             return false;
+        if (!base.allocated)
+            return true;
+        const bool maint = shop && needsmaintenance(state, type, duration);
+        const std::int64_t cost = servingcost(type, duration) + (maint ? carsdata[type].Cmaint : 0);
+        if (cost != base.cost)
+            return cost < base.cost;
+        if (state.LeftTime != base.before.LeftTime)
+            return state.LeftTime < base.before.LeftTime;
+        return place != baseplace ? place < baseplace : number < base.number;
+    };
+    std::uint32_t seen = 0;
+    for (int s = 1; s <= searched; ++s) {
+        const int t = entry.car[s];
+        const std::uint32_t bit = 1u << t;
+        if ((seen & bit) != 0)
+            continue;
+        seen |= bit;
+        if (typediff[t] == 0)
+            continue;
+        if (t == trialextra && beatsbase(t, carsdata[t].Stock, s - 1))
+            return false;
+        for (const int slot : touchedcars) {
+            if (cardiffers[slot] == 0 || slot / (kMaxCarsPerType + 1) != t)
+                continue;
+            if (beatsbase(t, slot % (kMaxCarsPerType + 1), s - 1))
+                return false;
+        }
     }
     return true;
 }
 
-// The base's step, made on the trial: the same car, booking and cost.
-void companyclass::replaystep(const StepLog &base, int onumber, StepLog &log) {
-    log = base;
-    log.replayed = true;
+// The first position from `from` on that the trial must plan itself, with
+// the trial's differences as they stand.
+int companyclass::nextplanned(int from, int lastnamed, std::uint64_t key) const {
+    const int count = static_cast<int>(positions.size());
+    for (int k = from; k < count; ++k) {
+        if (k <= lastnamed && entrykey(views[k].onumber, views[k].index) == key)
+            return k;
+        if (!replayable(k))
+            return k;
+    }
+    return count;
+}
+
+// The base's step at `position`, made on the trial: the same car, booking and
+// cost. The car is in its base state, so the base's log undoes and redoes it.
+void companyclass::replaystep(int position) {
+    const StepLog &base = baselog[position];
     ++replays;
     if (!base.allocated)
         return;
-    CarStatType &state = work->cars[base.type][base.number];
-    log.before = state;
-    work->maintshop.rebook(base.booking, ACar{base.type, base.number, onumber});
-    state.AvailableTime = base.after.AvailableTime;
-    state.LeftTime = base.after.LeftTime;
-    state.CostIncurred += base.cost;
-    log.after = state;
+    redostep(position, base);
     const std::size_t slot =
         static_cast<std::size_t>(base.type) * (kMaxCarsPerType + 1) + base.number;
     if (carstamp[slot] == trialstamp)
@@ -426,31 +533,54 @@ void companyclass::replaystep(const StepLog &base, int onumber, StepLog &log) {
 // (0 for none). Stops once the trial is back in step with the base.
 companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint64_t key,
                                              int extratype) {
-    ++trialstamp;
+    if (++trialstamp == 0) {
+        resetstamps();
+        trialstamp = 1;
+    }
     typediff.fill(0);
+    diffmask = 0;
     diffcars = 0;
     diffcells = 0;
     firstdiffday = kShopDays;
     lastdiffday = -1;
+    for (const int cell : touchedcells) {
+        const int day = cell / (kMaxShopSlots + 1);
+        diffdaycount[day] = 0;
+        diffdaymask[day / 64] = 0;
+    }
     touchedcells.clear();
-    triallog.clear();
+    triallog.start(first);
     if (extratype != 0) {
         typediff[extratype] = 1;
+        diffmask = 1u << extratype;
         diffcars = 1;
     }
+    trialextra = extratype;
+    touchedcars.clear();
     Outcome outcome;
     Choice choice;
     const int count = static_cast<int>(positions.size());
     int k = first;
+    int planat = first; // the positions before it make the base's steps
     while (k < count) {
+        if (k == planat) {
+            if (diffcars == 0 && k > lastnamed && (diffcells == 0 || deadcells(k)))
+                break;
+            planat = nextplanned(k, lastnamed, key);
+            if (planat == count)
+                break;
+        }
+        if (k < planat) {
+            replaystep(k);
+            ++k;
+            continue;
+        }
         const EntryView &entry = views[k];
         const StepLog &base = baselog[k];
-        const bool named = key != kNoKey && entrykey(entry.onumber, entry.index) == key;
         StepLog log;
+        const bool named = key != kNoKey && entrykey(entry.onumber, entry.index) == key;
         choice.shopfrom = entry.sttime;
-        if (!named && replayable(entry, base)) {
-            replaystep(base, entry.onumber, log);
-        } else if (!inrent[k] && !named && choosecar(*work, entry, choice)) {
+        if (!inrent[k] && !named && choosecar(*work, entry, choice)) {
             touchcar(choice.type, choice.number, nullptr);
             commitcar(*work, choice, entry, log);
             touchcar(choice.type, choice.number, nullptr);
@@ -459,58 +589,64 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
             log.cost = rentof(entry);
             log.shopfrom = choice.shopfrom;
         }
-        if (base.allocated && !log.replayed) {
+        if (base.allocated) {
             touchcar(base.type, base.number, &base.after);
             touchcells(base.booking, 2);
         }
         (log.allocated ? outcome.fleet : outcome.rent) += log.cost;
         (base.allocated ? outcome.fleet : outcome.rent) -= base.cost;
-        triallog.push_back(log);
+        triallog.add(k, log);
         ++k;
-        if (diffcars == 0 && k > lastnamed && (k == count || diffcells == 0 || deadcells(k)))
-            break;
+        planat = k;
     }
+    triallog.end = k;
     outcome.stopped = k;
     trialsteps += k - first;
     return outcome;
 }
 
-// Carries a trial that stopped early on to the end, so work holds its whole plan.
-void companyclass::finishtrial(int from, std::uint64_t key) {
-    Choice choice;
+// Carries a trial that stopped early on to the end, so work holds its whole
+// plan: from where it stopped its steps are the base's.
+void companyclass::finishtrial() {
     const int count = static_cast<int>(positions.size());
-    for (int k = from; k < count; ++k) {
-        const EntryView &entry = views[k];
-        StepLog log;
-        const bool named = key != kNoKey && entrykey(entry.onumber, entry.index) == key;
-        choice.shopfrom = entry.sttime;
-        if (!inrent[k] && !named && choosecar(*work, entry, choice)) {
-            commitcar(*work, choice, entry, log);
-        } else {
-            log.cost = rentof(entry);
-            log.shopfrom = choice.shopfrom;
-        }
-        triallog.push_back(log);
+    for (int k = triallog.end; k < count; ++k)
+        redostep(k, baselog[k]);
+    triallog.end = count;
+}
+
+// Takes the trial's steps back, newest first, leaving the base state before
+// its first position.
+void companyclass::undotrial() {
+    std::size_t j = triallog.at.size();
+    for (int k = triallog.end - 1; k >= triallog.first; --k) {
+        if (j > 0 && triallog.at[j - 1] == k)
+            undostep(k, triallog.logs[--j]);
+        else
+            undostep(k, baselog[k]);
+    }
+    triallog.start(triallog.first);
+}
+
+// Makes the trial's steps again on the base state before its first position.
+void companyclass::redotrial() {
+    std::size_t j = 0;
+    for (int k = triallog.first; k < triallog.end; ++k) {
+        if (j < triallog.at.size() && triallog.at[j] == k)
+            redostep(k, triallog.logs[j++]);
+        else
+            redostep(k, baselog[k]);
     }
 }
 
-// Takes the trial's steps back, newest first, leaving the base state before `first`.
-void companyclass::undotrial(int first) {
-    for (int j = static_cast<int>(triallog.size()) - 1; j >= 0; --j)
-        undostep(first + j, triallog[j]);
-    triallog.clear();
-}
-
-// The trial in work becomes the base: its steps replace the base's from
-// `first`; past `stopped` the base's own steps hold, the trial being in step.
-void companyclass::adopttrial(int first, int stopped) {
-    for (std::size_t j = 0; j < triallog.size(); ++j) {
-        baselog[first + j] = triallog[j];
-        baselog[first + j].replayed = false;
-        setbasebit(first + static_cast<int>(j), triallog[j].allocated);
+// The trial in work becomes the base: its own steps replace the base's; at
+// its other positions, and past `stopped`, the base's steps hold.
+void companyclass::adopttrial(int stopped) {
+    for (std::size_t j = 0; j < triallog.at.size(); ++j) {
+        baselog[triallog.at[j]] = triallog.logs[j];
+        setbasebit(triallog.at[j], triallog.logs[j].allocated);
     }
     baseat = stopped;
-    triallog.clear();
+    triallog.start(stopped);
 }
 
 // Each candidate is tried as the rent set's newest element; only a strictly
@@ -543,7 +679,7 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
             movebase(span.first);
             outcome = runtrial(span.first, span.last, key, 0);
             total = basecost1 + basecost2 + outcome.rent + outcome.fleet;
-            remembertrial(key, span.first, total);
+            remembertrial(key, total);
             ran = true;
         }
         if (total < onesolution.totalcost) {
@@ -552,12 +688,11 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
                 outcome = runtrial(span.first, span.last, key, 0);
                 ran = true;
             }
-            finishtrial(outcome.stopped, key);
-            materialize(span.first);
+            finishtrial();
+            materialize();
             ComputeCost(tempsolution);
             setbest(onesolution, tempsolution);
             keptlog = triallog;
-            keptfrom = span.first;
             keptcost1 = tempsolution.totalcost1;
             keptcost2 = tempsolution.totalcost2;
             chosen = i;
@@ -565,16 +700,15 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
             planchanged = true;
         }
         if (ran)
-            undotrial(span.first);
+            undotrial();
     }
     const rentstruct added = better ? ovlset[chosen] : ovlset[numoverlap];
     rentset[numrent] = added;
     if (better) {
-        movebase(keptfrom);
-        for (std::size_t j = 0; j < keptlog.size(); ++j)
-            redostep(keptfrom + static_cast<int>(j), keptlog[j]);
-        triallog.swap(keptlog);
-        adopttrial(keptfrom, static_cast<int>(positions.size()));
+        movebase(keptlog.first);
+        std::swap(triallog, keptlog);
+        redotrial();
+        adopttrial(static_cast<int>(positions.size()));
         basecost1 = keptcost1;
         basecost2 = keptcost2;
     } else {
@@ -582,7 +716,7 @@ void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, i
         movebase(span.first);
         const Outcome outcome =
             runtrial(span.first, span.last, entrykey(added.onumber, added.index), 0);
-        adopttrial(span.first, outcome.stopped);
+        adopttrial(outcome.stopped);
         basecost1 += outcome.rent;
         basecost2 += outcome.fleet;
     }
@@ -625,14 +759,15 @@ std::int64_t companyclass::buytrialcost(int CarType) {
 // not changed since, so only a trial just run can be kept.
 void companyclass::keepbuytrial() {
     buycache.clear();
-    materialize(buyfrom);
+    finishtrial();
+    materialize();
     ComputeCost(tempforbuy);
-    adopttrial(buyfrom, static_cast<int>(positions.size()));
+    adopttrial(static_cast<int>(positions.size()));
     basecost1 = tempforbuy.totalcost1;
     basecost2 = tempforbuy.totalcost2;
 }
 
 void companyclass::dropbuytrial() {
     if (buyran)
-        undotrial(buyfrom);
+        undotrial();
 }
