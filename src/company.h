@@ -107,7 +107,9 @@ private:
         int type = 0;
         int number = 0;
         std::int64_t cost = 0;
-        int shopfrom = 0; // earliest shop day the search may have read
+        // From this day on, a shop cell a trial frees could change the choice.
+        int shopfrom = 0;
+        int runday = -1;  // for a car that needs maintenance: where its type's latest run starts
     };
     // What serving one list position did, to undo or redo it. Undo and redo
     // set AvailableTime and LeftTime and move CostIncurred by `cost`, so a log
@@ -120,7 +122,11 @@ private:
         CarStatType after{};
         maintclass::Booking booking{};
         std::int64_t cost = 0; // alloccost when allocated, else the entry's rent
-        int shopfrom = 0;      // earliest shop day the step may have read
+        int shopfrom = 0;      // from this day on, a cell a trial frees could change the step
+        // The days whose cells make the chosen car's maintenance possible and
+        // place its booking (empty when keepfirst > keeplast).
+        int keepfirst = 1;
+        int keeplast = 0;
     };
     struct Span {
         int first = 0;
@@ -208,8 +214,10 @@ private:
     std::array<int, kMaxCarTypes + 1> typediff{}; // differing cars per type
     std::uint32_t diffmask = 0;                   // the types with differing cars
     static constexpr int kDayWords = (kShopDays + 63) / 64;
-    std::array<int, kShopDays> diffdaycount{};    // differing shop cells per day
-    std::array<std::uint64_t, kDayWords> diffdaymask{}; // the days holding one
+    // Per day, the shop cells only the trial has booked ([0]) and only the
+    // base has ([1]), and masks of the days holding any.
+    std::array<std::array<int, kShopDays>, 2> diffdaycount{};
+    std::array<std::array<std::uint64_t, kDayWords>, 2> diffdaymask{};
     std::vector<std::uint32_t> searchmask;        // per position: the types its search reads
     const OrderListClass *viewsof = nullptr;      // the list positions and views describe
     int diffcars = 0;
@@ -231,7 +239,7 @@ private:
                            int numrent);
     void attach(Asolution &onesolution);
     void resetstamps();
-    bool anydiffday(int first, int last) const;
+    bool anydiffday(int side, int first, int last) const;
     void markrented(const rentstruct &named);
     Span spanof(const rentstruct &named) const;
     void runbase();

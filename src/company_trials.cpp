@@ -106,6 +106,7 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
                 choice.type = t;
                 choice.number = n;
                 choice.cost = cost;
+                choice.runday = -1;
             }
         }
         if (anymaint)
@@ -119,11 +120,14 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
         const std::int64_t cost = servingcost(scan.type, duration) + attrib.Cmaint;
         if (!beats(cost, scan.minleft, scan.minposition))
             continue;
-        choice.shopfrom = std::min(choice.shopfrom, scan.minavailable);
         const int latest =
             onesolution.maintshop.latestrun(attrib.Mcap, attrib.Mtime, scan.minavailable, day - 1);
-        if (latest < scan.minavailable)
+        // A car that could beat the best but finds no run might find one in
+        // cells a trial frees: choice.shopfrom notes the earliest such car.
+        if (latest < scan.minavailable) {
+            choice.shopfrom = std::min(choice.shopfrom, scan.minavailable);
             continue;
+        }
         const OneCarArray &cars = onesolution.cars[scan.type];
         int at = scan.firstposition - 1;
         for (int n = 1; n <= attrib.Stock; ++n) {
@@ -131,8 +135,12 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
             if (state.AvailableTime > day)
                 continue;
             ++at;
-            if (state.LeftTime < duration && state.LeftTime != attrib.Utime &&
-                state.AvailableTime <= latest && beats(cost, state.LeftTime, at)) {
+            if (state.LeftTime >= duration || state.LeftTime == attrib.Utime ||
+                !beats(cost, state.LeftTime, at))
+                continue;
+            if (state.AvailableTime > latest) {
+                choice.shopfrom = std::min(choice.shopfrom, state.AvailableTime);
+            } else {
                 have = true;
                 bestcost = cost;
                 bestleft = state.LeftTime;
@@ -140,6 +148,7 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
                 choice.type = scan.type;
                 choice.number = n;
                 choice.cost = cost;
+                choice.runday = latest;
             }
         }
     }
@@ -158,12 +167,18 @@ void companyclass::commitcar(Asolution &onesolution, const Choice &choice, const
     log.number = choice.number;
     log.before = state;
     log.booking = maintclass::Booking{};
+    log.keepfirst = 1;
+    log.keeplast = 0;
     log.cost = choice.cost;
     log.shopfrom = choice.shopfrom;
     if (onesolution.maintshop.Maintenance && needsmaintenance(state, choice.type, duration)) {
         log.shopfrom = std::min(log.shopfrom, state.AvailableTime);
         log.booking = onesolution.maintshop.maintbook(named, attrib.Mcap, state.AvailableTime,
                                                       entry.sttime - 1, attrib.Mtime);
+        if (log.booking.made) {
+            log.keepfirst = std::min(log.booking.firstday, choice.runday);
+            log.keeplast = std::max(log.booking.lastday, choice.runday + attrib.Mtime - 1);
+        }
         state.LeftTime = attrib.Utime;
     }
     state.AvailableTime = entry.endtime;
@@ -230,8 +245,10 @@ void companyclass::resetstamps() {
     cellstamp.assign(static_cast<std::size_t>(kShopDays) * (kMaxShopSlots + 1), 0);
     cellflags.assign(cellstamp.size(), 0);
     touchedcells.clear();
-    diffdaycount.fill(0);
-    diffdaymask.fill(0);
+    for (int side = 0; side < 2; ++side) {
+        diffdaycount[side].fill(0);
+        diffdaymask[side].fill(0);
+    }
     trialstamp = 0;
 }
 
@@ -379,19 +396,24 @@ void companyclass::touchcells(const maintclass::Booking &booking, unsigned char 
             cellflags[cell] = 0;
             touchedcells.push_back(cell);
         }
-        const bool before = differs(cellflags[cell]);
+        const unsigned char before = cellflags[cell];
         cellflags[cell] |= side;
-        const int change = static_cast<int>(differs(cellflags[cell])) - static_cast<int>(before);
-        if (change == 0)
+        if (cellflags[cell] == before)
             continue;
+        // A cell goes from the same to booked on one side, or from there to
+        // booked on both.
+        const bool nowdiffers = differs(cellflags[cell]);
+        const int which = (nowdiffers ? cellflags[cell] : before) - 1;
+        const int change = nowdiffers ? 1 : -1;
         diffcells += change;
-        diffdaycount[day] += change;
+        int &count = diffdaycount[which][day];
+        count += change;
         const std::uint64_t bit = std::uint64_t{1} << (day % 64);
-        if (diffdaycount[day] != 0)
-            diffdaymask[day / 64] |= bit;
+        if (count != 0)
+            diffdaymask[which][day / 64] |= bit;
         else
-            diffdaymask[day / 64] &= ~bit;
-        if (change > 0) {
+            diffdaymask[which][day / 64] &= ~bit;
+        if (nowdiffers) {
             firstdiffday = std::min(firstdiffday, day);
             lastdiffday = std::max(lastdiffday, day);
         }
@@ -414,30 +436,33 @@ bool companyclass::deadcells(int nextposition) const {
     return true;
 }
 
-// Whether the trial makes the base's step at `position`: the shop cells its
-// search reads are the same, the base's car is in the same state, and no car
-// whose state differs could beat that car (one that would need maintenance is
-// taken as able to).
+// Whether the trial makes the base's step at `position`: the base's car is in
+// the same state, no car whose state differs could beat it (one that would
+// need maintenance is taken as able to), and the shop differs nowhere that
+// could change the choice or its booking. A cell only the base has booked is
+// free in the trial and could give a better car its run, or the chosen car an
+// earlier one, from base.shopfrom on; a cell only the trial has booked can only
+// take runs away, which matters only where the chosen car's run and booking lie.
 bool companyclass::replayable(int position) const {
     if (inrent[position])
         return true;
     const EntryView &entry = views[position];
     const StepLog &base = baselog[position];
-    // With the same cars the trial's search reads what the base's read, from
-    // base.shopfrom to the day before the entry starts.
     const int day = entry.sttime;
     if (diffcells != 0 && firstdiffday < day && lastdiffday >= base.shopfrom &&
-        anydiffday(base.shopfrom, day - 1))
+        (anydiffday(1, base.shopfrom, day - 1) ||
+         (base.keepfirst <= base.keeplast && anydiffday(0, base.keepfirst, base.keeplast))))
         return false;
     return (searchmask[position] & diffmask) == 0 || differingcarslose(entry, base);
 }
 
-// Whether a shop cell where trial and base differ lies on a day from `first` to `last`.
-bool companyclass::anydiffday(int first, int last) const {
+// Whether a shop cell booked only by the trial (side 0) or only by the base
+// (side 1) lies on a day from `first` to `last`.
+bool companyclass::anydiffday(int side, int first, int last) const {
     first = std::max(first, 0);
     last = std::min(last, kLastDay);
     for (int w = first / 64; w <= last / 64; ++w) {
-        std::uint64_t bits = diffdaymask[w];
+        std::uint64_t bits = diffdaymask[side][w];
         if (w == first / 64)
             bits &= ~std::uint64_t{0} << (first % 64);
         if (w == last / 64 && last % 64 != 63)
@@ -545,8 +570,10 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
     lastdiffday = -1;
     for (const int cell : touchedcells) {
         const int day = cell / (kMaxShopSlots + 1);
-        diffdaycount[day] = 0;
-        diffdaymask[day / 64] = 0;
+        for (int side = 0; side < 2; ++side) {
+            diffdaycount[side][day] = 0;
+            diffdaymask[side][day / 64] = 0;
+        }
     }
     touchedcells.clear();
     triallog.start(first);
