@@ -111,6 +111,30 @@ private:
         int shopfrom = 0;
         int runday = -1;  // for a car that needs maintenance: where its type's latest run starts
     };
+    // The least (cost, LeftTime, rank) seen so far and its car, rank being the
+    // candidate's place in choosecar's order.
+    struct Best {
+        bool have = false;
+        std::int64_t cost = 0;
+        int left = 0;
+        int rank = 0;
+        bool beatenby(std::int64_t othercost, int otherleft, int otherrank) const {
+            if (!have || othercost != cost)
+                return !have || othercost < cost;
+            return otherleft != left ? otherleft < left : otherrank < rank;
+        }
+        void take(Choice &choice, int type, int number, std::int64_t newcost, int newleft,
+                  int newrank, int runday) {
+            have = true;
+            cost = newcost;
+            left = newleft;
+            rank = newrank;
+            choice.type = type;
+            choice.number = number;
+            choice.cost = newcost;
+            choice.runday = runday;
+        }
+    };
     // What serving one list position did, to undo or redo it. Undo and redo
     // set AvailableTime and LeftTime and move CostIncurred by `cost`, so a log
     // also applies to a state whose cars differ from its own only in cost.
@@ -209,7 +233,10 @@ private:
     std::vector<std::uint32_t> cellstamp;
     std::vector<unsigned char> cellflags;
     std::vector<int> touchedcells;
-    std::vector<int> touchedcars;  // car slots the trial has touched
+    // Per type, the numbers of the cars whose state differs, and each one's
+    // place in its list.
+    std::array<std::vector<int>, kMaxCarTypes + 1> diffnumbers;
+    std::vector<int> diffplace;
     int trialextra = 0;            // type of the car only the trial has, or 0
     std::array<int, kMaxCarTypes + 1> typediff{}; // differing cars per type
     std::uint32_t diffmask = 0;                   // the types with differing cars
@@ -260,6 +287,14 @@ private:
     bool replayable(int position) const;
     bool cardiffersnow(int type, int number) const;
     bool differingcarslose(const EntryView &entry, const StepLog &base) const;
+    template <typename Visit>
+    bool anydifferingcar(const EntryView &entry, Visit visit) const;
+    static int placeof(const EntryView &entry, int type);
+    bool shopunchanged(int position) const;
+    bool differingcarwins(const EntryView &entry, const StepLog &base, Choice &choice);
+    bool noruns(const EntryView &entry, int from) const;
+    enum class Decision { base, car, rent };
+    Decision decide(int position, Choice &choice);
     int nextplanned(int from, int lastnamed, std::uint64_t key) const;
     void replaystep(int position);
     void startbuybase();

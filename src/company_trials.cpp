@@ -53,9 +53,10 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
         int type;
         int firstposition;
         int minavailable; // earliest AvailableTime among its cars needing maintenance
-        int minleft;      // least LeftTime among them, at position minposition
+        int minleft;      // least LeftTime among them, first at position minposition
         int minposition;
     };
+    constexpr int kNone = std::numeric_limits<int>::max();
     const int *car = entry.car;
     const int day = entry.sttime;
     const int duration = entry.endtime - entry.sttime;
@@ -64,15 +65,16 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
     choice.shopfrom = day;
     std::array<TypeScan, kMaxCarTypes + 1> scans;
     int numscans = 0;
-    bool have = false;
-    std::int64_t bestcost = 0;
-    int bestleft = 0;
-    int bestposition = 0;
-    auto beats = [&](std::int64_t cost, int left, int position) {
-        if (!have || cost != bestcost)
-            return !have || cost < bestcost;
-        return left != bestleft ? left < bestleft : position < bestposition;
+    Best best;
+    auto beats = [&best](std::int64_t cost, int left, int position) {
+        return best.beatenby(cost, left, position);
     };
+    auto take = [&](int type, int number, std::int64_t cost, int left, int position, int runday) {
+        best.take(choice, type, number, cost, left, position, runday);
+    };
+    // Within a type every car costs the same, so only its first car of least
+    // LeftTime can win: each type is reduced to that car, kept apart for the
+    // cars that need maintenance.
     std::uint32_t seen = 0;
     int position = 0;
     for (int s = 1; s <= searched; ++s) {
@@ -82,35 +84,38 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
             continue;
         seen |= bit;
         const CarAttrib &attrib = carsdata[t];
-        const std::int64_t cost = servingcost(t, duration);
         const OneCarArray &cars = onesolution.cars[t];
-        TypeScan scan{t, position + 1, kLastDay + 1, 0, 0};
-        bool anymaint = false;
+        const int utime = attrib.Utime;
+        const int firstposition = position + 1;
+        int minavailable = kLastDay + 1;
+        int minleft = kNone;
+        int minposition = 0;
+        int readyleft = kNone;
+        int readynumber = 0;
+        int readyposition = 0;
         for (int n = 1; n <= attrib.Stock; ++n) {
             const CarStatType &state = cars[n];
             if (state.AvailableTime > day)
                 continue;
             ++position;
-            if (shop && state.LeftTime < duration && state.LeftTime != attrib.Utime) {
-                if (!anymaint || state.LeftTime < scan.minleft) {
-                    scan.minleft = state.LeftTime;
-                    scan.minposition = position;
+            const int left = state.LeftTime;
+            if (shop && left < duration && left != utime) {
+                if (left < minleft) {
+                    minleft = left;
+                    minposition = position;
                 }
-                anymaint = true;
-                scan.minavailable = std::min(scan.minavailable, state.AvailableTime);
-            } else if (beats(cost, state.LeftTime, position)) {
-                have = true;
-                bestcost = cost;
-                bestleft = state.LeftTime;
-                bestposition = position;
-                choice.type = t;
-                choice.number = n;
-                choice.cost = cost;
-                choice.runday = -1;
+                minavailable = std::min(minavailable, state.AvailableTime);
+            } else if (left < readyleft) {
+                readyleft = left;
+                readynumber = n;
+                readyposition = position;
             }
         }
-        if (anymaint)
-            scans[numscans++] = scan;
+        const std::int64_t cost = servingcost(t, duration);
+        if (readyleft != kNone && beats(cost, readyleft, readyposition))
+            take(t, readynumber, cost, readyleft, readyposition, -1);
+        if (minleft != kNone)
+            scans[numscans++] = TypeScan{t, firstposition, minavailable, minleft, minposition};
     }
     // A car that needs maintenance is asked about only if it could beat the best
     // so far; one backward shop search answers for every car of its type.
@@ -130,29 +135,29 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
         }
         const OneCarArray &cars = onesolution.cars[scan.type];
         int at = scan.firstposition - 1;
+        int fitleft = kNone;
+        int fitnumber = 0;
+        int fitposition = 0;
         for (int n = 1; n <= attrib.Stock; ++n) {
             const CarStatType &state = cars[n];
             if (state.AvailableTime > day)
                 continue;
             ++at;
-            if (state.LeftTime >= duration || state.LeftTime == attrib.Utime ||
-                !beats(cost, state.LeftTime, at))
+            const int left = state.LeftTime;
+            if (left >= duration || left == attrib.Utime || !beats(cost, left, at))
                 continue;
             if (state.AvailableTime > latest) {
                 choice.shopfrom = std::min(choice.shopfrom, state.AvailableTime);
-            } else {
-                have = true;
-                bestcost = cost;
-                bestleft = state.LeftTime;
-                bestposition = at;
-                choice.type = scan.type;
-                choice.number = n;
-                choice.cost = cost;
-                choice.runday = latest;
+            } else if (left < fitleft) {
+                fitleft = left;
+                fitnumber = n;
+                fitposition = at;
             }
         }
+        if (fitleft != kNone)
+            take(scan.type, fitnumber, cost, fitleft, fitposition, latest);
     }
-    return have;
+    return best.have;
 }
 
 // AllocCar's effects on the chosen car and the shop, recorded in `log`.
@@ -242,6 +247,7 @@ void companyclass::resetstamps() {
     carstamp.assign(cars, 0);
     basecar.assign(cars, CarStatType{});
     cardiffers.assign(cars, 0);
+    diffplace.assign(cars, 0);
     cellstamp.assign(static_cast<std::size_t>(kShopDays) * (kMaxShopSlots + 1), 0);
     cellflags.assign(cellstamp.size(), 0);
     touchedcells.clear();
@@ -369,13 +375,22 @@ void companyclass::touchcar(int type, int number, const CarStatType *basestate) 
         carstamp[slot] = trialstamp;
         basecar[slot] = work->cars[type][number];
         cardiffers[slot] = 0;
-        touchedcars.push_back(static_cast<int>(slot));
     }
     if (basestate != nullptr)
         basecar[slot] = *basestate;
     const CarStatType &mine = work->cars[type][number];
     const char now = mine.AvailableTime != basecar[slot].AvailableTime ||
                      mine.LeftTime != basecar[slot].LeftTime;
+    std::vector<int> &numbers = diffnumbers[type];
+    if (now && !cardiffers[slot]) {
+        diffplace[slot] = static_cast<int>(numbers.size());
+        numbers.push_back(number);
+    } else if (!now && cardiffers[slot]) {
+        const int moved = numbers.back();
+        numbers[diffplace[slot]] = moved;
+        diffplace[static_cast<std::size_t>(type) * (kMaxCarsPerType + 1) + moved] = diffplace[slot];
+        numbers.pop_back();
+    }
     diffcars += now - cardiffers[slot];
     typediff[type] += now - cardiffers[slot];
     cardiffers[slot] = now;
@@ -448,12 +463,16 @@ bool companyclass::replayable(int position) const {
         return true;
     const EntryView &entry = views[position];
     const StepLog &base = baselog[position];
-    const int day = entry.sttime;
-    if (diffcells != 0 && firstdiffday < day && lastdiffday >= base.shopfrom &&
-        (anydiffday(1, base.shopfrom, day - 1) ||
-         (base.keepfirst <= base.keeplast && anydiffday(0, base.keepfirst, base.keeplast))))
-        return false;
-    return (searchmask[position] & diffmask) == 0 || differingcarslose(entry, base);
+    return shopunchanged(position) &&
+           ((searchmask[position] & diffmask) == 0 || differingcarslose(entry, base));
+}
+
+bool companyclass::shopunchanged(int position) const {
+    const StepLog &base = baselog[position];
+    const int day = views[position].sttime;
+    return diffcells == 0 || firstdiffday >= day || lastdiffday < base.shopfrom ||
+           (!anydiffday(1, base.shopfrom, day - 1) &&
+            (base.keepfirst > base.keeplast || !anydiffday(0, base.keepfirst, base.keeplast)));
 }
 
 // Whether a shop cell booked only by the trial (side 0) or only by the base
@@ -478,20 +497,47 @@ bool companyclass::cardiffersnow(int type, int number) const {
     return carstamp[slot] == trialstamp && cardiffers[slot] != 0;
 }
 
+// Calls visit(type, number, place) for each car of a type the entry searches
+// whose state differs from the base's, place being the type's first place in
+// the acceptable-type list, until visit returns true; says whether it did.
+template <typename Visit>
+bool companyclass::anydifferingcar(const EntryView &entry, Visit visit) const {
+    const int searched = subsallow ? entry.car[0] : 1;
+    std::uint32_t seen = 0;
+    for (int s = 1; s <= searched; ++s) {
+        const int t = entry.car[s];
+        const std::uint32_t bit = 1u << t;
+        if ((seen & bit) != 0)
+            continue;
+        seen |= bit;
+        if (typediff[t] == 0)
+            continue;
+        if (t == trialextra && visit(t, carsdata[t].Stock, s - 1))
+            return true;
+        for (const int number : diffnumbers[t])
+            if (visit(t, number, s - 1))
+                return true;
+    }
+    return false;
+}
+
 // The candidates' order in choosecar: the first place of the type in the
 // acceptable-type list, then the car number.
+int companyclass::placeof(const EntryView &entry, int type) {
+    int place = 0;
+    while (entry.car[place + 1] != type)
+        ++place;
+    return place;
+}
+
 bool companyclass::differingcarslose(const EntryView &entry, const StepLog &base) const {
     if (base.allocated && cardiffersnow(base.type, base.number))
         return false;
-    const int searched = subsallow ? entry.car[0] : 1;
     const int duration = entry.endtime - entry.sttime;
     const bool shop = work->maintshop.Maintenance;
-    int baseplace = 0;
-    if (base.allocated)
-        while (entry.car[baseplace + 1] != base.type)
-            ++baseplace;
+    const int baseplace = base.allocated ? placeof(entry, base.type) : 0;
     // Whether the trial's car (type, number) at `place` would beat the base's choice.
-    auto beatsbase = [&](int type, int number, int place) {
+    return !anydifferingcar(entry, [&](int type, int number, int place) {
         const CarStatType &state = work->cars[type][number];
         if (state.AvailableTime > entry.sttime)
             return false;
@@ -504,26 +550,79 @@ bool companyclass::differingcarslose(const EntryView &entry, const StepLog &base
         if (state.LeftTime != base.before.LeftTime)
             return state.LeftTime < base.before.LeftTime;
         return place != baseplace ? place < baseplace : number < base.number;
-    };
-    std::uint32_t seen = 0;
-    for (int s = 1; s <= searched; ++s) {
-        const int t = entry.car[s];
-        const std::uint32_t bit = 1u << t;
-        if ((seen & bit) != 0)
-            continue;
-        seen |= bit;
-        if (typediff[t] == 0)
-            continue;
-        if (t == trialextra && beatsbase(t, carsdata[t].Stock, s - 1))
+    });
+}
+
+// The trial's choice where the shop reads as in the base and the base's car
+// is in its base state: every car in its base state loses to the base's
+// choice, so only a differing car can beat it. Returns false when the base's
+// step stands, else fills `choice` with the differing car that wins.
+bool companyclass::differingcarwins(const EntryView &entry, const StepLog &base, Choice &choice) {
+    const int day = entry.sttime;
+    const int duration = entry.endtime - day;
+    const bool shop = work->maintshop.Maintenance;
+    // Among the available cars, place then number orders them as choosecar's
+    // positions do.
+    auto rank = [](int place, int number) { return place * (kMaxCarsPerType + 1) + number; };
+    Best best;
+    if (base.allocated)
+        best.take(choice, base.type, base.number, base.cost, base.before.LeftTime,
+                  rank(placeof(entry, base.type), base.number), -1);
+    bool won = false;
+    choice.shopfrom = base.shopfrom;
+    anydifferingcar(entry, [&](int type, int number, int place) {
+        const CarStatType &state = work->cars[type][number];
+        if (state.AvailableTime > day)
             return false;
-        for (const int slot : touchedcars) {
-            if (cardiffers[slot] == 0 || slot / (kMaxCarsPerType + 1) != t)
-                continue;
-            if (beatsbase(t, slot % (kMaxCarsPerType + 1), s - 1))
+        const CarAttrib &attrib = carsdata[type];
+        const bool maint = shop && needsmaintenance(state, type, duration);
+        const std::int64_t cost = servingcost(type, duration) + (maint ? attrib.Cmaint : 0);
+        const int left = state.LeftTime;
+        if (!best.beatenby(cost, left, rank(place, number)))
+            return false;
+        int runday = -1;
+        if (maint) {
+            runday = work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, state.AvailableTime, day - 1);
+            if (runday < state.AvailableTime) {
+                choice.shopfrom = std::min(choice.shopfrom, state.AvailableTime);
                 return false;
+            }
         }
+        won = true;
+        best.take(choice, type, number, cost, left, rank(place, number), runday);
+        return false;
+    });
+    return won;
+}
+
+// Whether no type the entry searches has a maintenance run between `from` and
+// the day before it starts.
+bool companyclass::noruns(const EntryView &entry, int from) const {
+    const int searched = subsallow ? entry.car[0] : 1;
+    for (int s = 1; s <= searched; ++s) {
+        const CarAttrib &attrib = carsdata[entry.car[s]];
+        if (work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from, entry.sttime - 1) >= from)
+            return false;
     }
     return true;
+}
+
+// What the trial does at a position it must plan: the base's step, a car
+// (in `choice`) or renting. Where the base rented for want of a maintenance
+// run, only a run in the trial's shop can change that.
+companyclass::Decision companyclass::decide(int position, Choice &choice) {
+    const EntryView &entry = views[position];
+    const StepLog &base = baselog[position];
+    if (shopunchanged(position)) {
+        if (!base.allocated || !cardiffersnow(base.type, base.number))
+            return differingcarwins(entry, base, choice) ? Decision::car : Decision::base;
+    } else if (!base.allocated && differingcarslose(entry, base) &&
+               noruns(entry, base.shopfrom)) {
+        choice.shopfrom = base.shopfrom;
+        return Decision::base;
+    }
+    choice.shopfrom = entry.sttime;
+    return choosecar(*work, entry, choice) ? Decision::car : Decision::rent;
 }
 
 // The first position from `from` on that the trial must plan itself, with
@@ -563,6 +662,8 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
         trialstamp = 1;
     }
     typediff.fill(0);
+    for (std::vector<int> &numbers : diffnumbers)
+        numbers.clear();
     diffmask = 0;
     diffcars = 0;
     diffcells = 0;
@@ -583,7 +684,6 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
         diffcars = 1;
     }
     trialextra = extratype;
-    touchedcars.clear();
     Outcome outcome;
     Choice choice;
     const int count = static_cast<int>(positions.size());
@@ -607,7 +707,20 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
         StepLog log;
         const bool named = key != kNoKey && entrykey(entry.onumber, entry.index) == key;
         choice.shopfrom = entry.sttime;
-        if (!inrent[k] && !named && choosecar(*work, entry, choice)) {
+        const Decision decision = inrent[k] || named ? Decision::rent : decide(k, choice);
+        if (decision == Decision::base) {
+            replaystep(k);
+            // A differing car that found no run is a car a freed cell could help.
+            if (choice.shopfrom < base.shopfrom) {
+                log = base;
+                log.shopfrom = choice.shopfrom;
+                triallog.add(k, log);
+            }
+            ++k;
+            planat = k;
+            continue;
+        }
+        if (decision == Decision::car) {
             touchcar(choice.type, choice.number, nullptr);
             commitcar(*work, choice, entry, log);
             touchcar(choice.type, choice.number, nullptr);

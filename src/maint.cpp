@@ -22,6 +22,7 @@ void maintclass::setavailcap(int start, int capacity) {
 // word by word: Initialize resets the shop before every trial plan.
 void maintclass::setuniformbits(int capacity) {
     ++version;
+    ++freeera;
     uniformslots = true;
     DayMask all{};
     all.fill(~std::uint64_t{0});
@@ -46,6 +47,7 @@ void maintclass::copydays(const maintclass &from, int firstday) {
     // A day's mask bits follow from the fields just copied, so `from`'s bits
     // hold for the copied days and this shop's own for the days before.
     ++version;
+    ++freeera;
     auto merge = [first](DayMask &mine, const DayMask &theirs) {
         for (int w = 0; w < kDayWords; ++w) {
             const int low = w * 64;
@@ -89,6 +91,7 @@ void maintclass::setdaybits(int day) {
 
 void maintclass::syncbits() {
     ++version;
+    ++freeera;
     uniformslots = true;
     for (int day = 0; day <= kLastDay; ++day) {
         setdaybits(day);
@@ -141,8 +144,30 @@ int maintclass::latestrun(int capacity, int duration, int start, int end) const 
     const int last = std::min(end, kLastDay);
     if (last - first + 1 < duration || capacity > kMaxShopSlots)
         return first - 1;
+    // Until a cell is freed, a window known to hold no run leaves only the
+    // runs that end after it.
+    NoRun &fact = norunfacts[static_cast<std::size_t>(capacity * 7 + duration) % norunfacts.size()];
+    const bool known = fact.era == freeera && fact.capacity == capacity &&
+                       fact.duration == duration && fact.start <= first;
+    const int from = known ? std::max(first, fact.end - duration + 2) : first;
+    if (last - from + 1 >= duration) {
+        const int answer = searchrun(capacity, duration, from, last);
+        if (answer >= from)
+            return answer;
+    }
+    // A run inside fact.start..last would lie inside the known window or start
+    // in the one just searched.
+    if (known && from == fact.end - duration + 2)
+        fact.end = std::max(fact.end, last);
+    else if (!known || last >= fact.end)
+        fact = NoRun{freeera, capacity, duration, first, last};
+    return first - 1;
+}
+
+// latestrun inside a window already clipped to the timetable.
+int maintclass::searchrun(int capacity, int duration, int first, int last) const {
     if (!uniformslots)
-        return latestrunscan(capacity, duration, start, end);
+        return latestrunscan(capacity, duration, first, last);
     const int slots = std::min(status[0].Cars[0].CarID, kFeasibleSlots);
     if (duration <= 64) {
         for (const RunQuery &query : recent)
@@ -284,6 +309,7 @@ maintclass::Booking maintclass::maintbook(ACar car, int capacity, int start, int
 void maintclass::unbook(const Booking &booking) {
     if (!booking.made)
         return;
+    ++freeera;
     for (int day = booking.firstday; day <= booking.lastday; ++day) {
         ++status[day].maintavailable;
         status[day].Cars[booking.slot] = ACar{};

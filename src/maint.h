@@ -62,6 +62,15 @@ private:
     std::uint64_t version = 0; // raised by every change of the day masks
     mutable std::array<RunQuery, 4> recent{};
     mutable int recentnext = 0;
+    // Windows found to hold no run, valid while no cell has been freed since:
+    // bookings only take runs away.
+    struct NoRun {
+        std::uint64_t era = ~std::uint64_t{0};
+        int capacity = 0, duration = 0, start = 0, end = 0;
+    };
+    std::uint64_t freeera = 0; // raised whenever a cell may have been freed
+    mutable std::array<NoRun, 16> norunfacts{}; // one per (capacity, duration) hash
+    int searchrun(int capacity, int duration, int first, int last) const;
 
     void setdaybits(int day);
     void setuniformbits(int capacity);
