@@ -292,7 +292,7 @@ private:
     static int placeof(const EntryView &entry, int type);
     bool shopunchanged(int position) const;
     bool differingcarwins(const EntryView &entry, const StepLog &base, Choice &choice);
-    bool noruns(const EntryView &entry, int from) const;
+    bool rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const;
     enum class Decision { base, car, rent };
     Decision decide(int position, Choice &choice);
     int nextplanned(int from, int lastnamed, std::uint64_t key) const;

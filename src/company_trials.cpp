@@ -595,30 +595,48 @@ bool companyclass::differingcarwins(const EntryView &entry, const StepLog &base,
     return won;
 }
 
-// Whether no type the entry searches has a maintenance run between `from` and
-// the day before it starts.
-bool companyclass::noruns(const EntryView &entry, int from) const {
-    const int searched = subsallow ? entry.car[0] : 1;
-    for (int s = 1; s <= searched; ++s) {
-        const CarAttrib &attrib = carsdata[entry.car[s]];
-        if (work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from, entry.sttime - 1) >= from)
+// Where the base rented: whether the trial rents too. Every car of a searched
+// type needs maintenance there, and those in their base state wait from
+// base.shopfrom on at the earliest, so the entry stays rented while no car that
+// differs is free of maintenance and no type's shop holds a run from the
+// earliest waiting car on. Lowers choice.shopfrom to the differing cars waiting.
+bool companyclass::rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const {
+    const int day = entry.sttime;
+    const int duration = entry.endtime - day;
+    std::array<int, kMaxCarTypes + 1> from;
+    from.fill(base.shopfrom);
+    bool ready = false;
+    anydifferingcar(entry, [&](int type, int number, int /*place*/) {
+        const CarStatType &state = work->cars[type][number];
+        if (state.AvailableTime > day)
             return false;
+        ready = !work->maintshop.Maintenance || !needsmaintenance(state, type, duration);
+        from[type] = std::min(from[type], state.AvailableTime);
+        return ready;
+    });
+    if (ready)
+        return false;
+    const int searched = subsallow ? entry.car[0] : 1;
+    choice.shopfrom = base.shopfrom;
+    for (int s = 1; s <= searched; ++s) {
+        const int t = entry.car[s];
+        const CarAttrib &attrib = carsdata[t];
+        if (from[t] < day && work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from[t], day - 1) >= from[t])
+            return false;
+        choice.shopfrom = std::min(choice.shopfrom, from[t]);
     }
     return true;
 }
 
 // What the trial does at a position it must plan: the base's step, a car
-// (in `choice`) or renting. Where the base rented for want of a maintenance
-// run, only a run in the trial's shop can change that.
+// (in `choice`) or renting.
 companyclass::Decision companyclass::decide(int position, Choice &choice) {
     const EntryView &entry = views[position];
     const StepLog &base = baselog[position];
     if (shopunchanged(position)) {
         if (!base.allocated || !cardiffersnow(base.type, base.number))
             return differingcarwins(entry, base, choice) ? Decision::car : Decision::base;
-    } else if (!base.allocated && differingcarslose(entry, base) &&
-               noruns(entry, base.shopfrom)) {
-        choice.shopfrom = base.shopfrom;
+    } else if (!base.allocated && rentstands(entry, base, choice)) {
         return Decision::base;
     }
     choice.shopfrom = entry.sttime;
