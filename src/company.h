@@ -246,6 +246,18 @@ private:
     std::array<std::array<int, kShopDays>, 2> diffdaycount{};
     std::array<std::array<std::uint64_t, kDayWords>, 2> diffdaymask{};
     std::vector<std::uint32_t> searchmask;        // per position: the types its search reads
+    // Per position, what a trial's scan tests of the base's step, side by side.
+    struct ScanInfo {
+        int shopfrom;
+        int keepfirst;
+        int keeplast;
+        std::uint32_t searchmask;
+    };
+    std::vector<ScanInfo> scaninfo;
+    bool shopsummarized = false;
+    int lastbaseonly = -1;
+    int lasttrialonly = -1;
+    int firsttrialonly = 0;
     const OrderListClass *viewsof = nullptr;      // the list positions and views describe
     int diffcars = 0;
     int diffcells = 0;
@@ -295,7 +307,9 @@ private:
     bool rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const;
     enum class Decision { base, car, rent };
     Decision decide(int position, Choice &choice);
-    int nextplanned(int from, int lastnamed, std::uint64_t key) const;
+    int nextplanned(int from, int lastnamed, std::uint64_t key);
+    void summarizeshop();
+    void setscaninfo(int position);
     void replaystep(int position);
     void startbuybase();
     std::int64_t buytrialcost(int CarType);

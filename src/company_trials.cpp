@@ -33,6 +33,7 @@
 #include "company.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace {
@@ -237,6 +238,7 @@ void companyclass::attach(Asolution &onesolution) {
     }
     inrent.assign(positions.size(), 0);
     baselog.resize(positions.size());
+    scaninfo.resize(positions.size());
     baseat = 0;
     basebits.assign((positions.size() + 63) / 64, 0);
     trialcache.clear();
@@ -305,8 +307,20 @@ companyclass::Span companyclass::spanof(const rentstruct &named) const {
 void companyclass::markrented(const rentstruct &named) {
     const Span span = spanof(named);
     for (int k = span.first; k <= span.last; ++k)
-        if (views[k].onumber == named.onumber && views[k].index == named.index)
+        if (views[k].onumber == named.onumber && views[k].index == named.index) {
             inrent[k] = 1;
+            setscaninfo(k);
+        }
+}
+
+// A rented entry's step is the base's in every trial, so its scan record
+// passes every test.
+void companyclass::setscaninfo(int position) {
+    constexpr int kNever = std::numeric_limits<int>::max();
+    const StepLog &log = baselog[position];
+    scaninfo[position] = inrent[position]
+                             ? ScanInfo{kNever, kNever, kNever, 0}
+                             : ScanInfo{log.shopfrom, log.keepfirst, log.keeplast, searchmask[position]};
 }
 
 // The allocation of the freshly initialised work solution, logged step by step.
@@ -325,6 +339,7 @@ void companyclass::runbase() {
             log.shopfrom = choice.shopfrom;
         }
         setbasebit(k, log.allocated);
+        setscaninfo(k);
     }
     baseat = count;
     triallog.start(count);
@@ -417,6 +432,7 @@ void companyclass::touchcells(const maintclass::Booking &booking, unsigned char 
             continue;
         // A cell goes from the same to booked on one side, or from there to
         // booked on both.
+        shopsummarized = false;
         const bool nowdiffers = differs(cellflags[cell]);
         const int which = (nowdiffers ? cellflags[cell] : before) - 1;
         const int change = nowdiffers ? 1 : -1;
@@ -459,20 +475,40 @@ bool companyclass::deadcells(int nextposition) const {
 // earlier one, from base.shopfrom on; a cell only the trial has booked can only
 // take runs away, which matters only where the chosen car's run and booking lie.
 bool companyclass::replayable(int position) const {
-    if (inrent[position])
-        return true;
-    const EntryView &entry = views[position];
-    const StepLog &base = baselog[position];
+    const ScanInfo &info = scaninfo[position];
     return shopunchanged(position) &&
-           ((searchmask[position] & diffmask) == 0 || differingcarslose(entry, base));
+           ((info.searchmask & diffmask) == 0 || differingcarslose(views[position], baselog[position]));
 }
 
+// Every differing cell was booked for an earlier entry, so it lies before this
+// entry's start day: a cell only the base booked lies in its window exactly
+// when it is on or after base.shopfrom.
 bool companyclass::shopunchanged(int position) const {
-    const StepLog &base = baselog[position];
-    const int day = views[position].sttime;
-    return diffcells == 0 || firstdiffday >= day || lastdiffday < base.shopfrom ||
-           (!anydiffday(1, base.shopfrom, day - 1) &&
-            (base.keepfirst > base.keeplast || !anydiffday(0, base.keepfirst, base.keeplast)));
+    const ScanInfo &info = scaninfo[position];
+    return info.shopfrom > lastbaseonly &&
+           (info.keepfirst > lasttrialonly || info.keeplast < firsttrialonly ||
+            !anydiffday(0, info.keepfirst, info.keeplast));
+}
+
+// The first and last days holding a cell only the trial booked, and the last
+// day holding one only the base booked (-1 where none).
+void companyclass::summarizeshop() {
+    auto lastday = [](const std::array<std::uint64_t, kDayWords> &mask) {
+        for (int w = kDayWords - 1; w >= 0; --w)
+            if (mask[w] != 0)
+                return w * 64 + 63 - std::countl_zero(mask[w]);
+        return -1;
+    };
+    auto firstday = [](const std::array<std::uint64_t, kDayWords> &mask) {
+        for (int w = 0; w < kDayWords; ++w)
+            if (mask[w] != 0)
+                return w * 64 + std::countr_zero(mask[w]);
+        return std::numeric_limits<int>::max();
+    };
+    lastbaseonly = lastday(diffdaymask[1]);
+    lasttrialonly = lastday(diffdaymask[0]);
+    firsttrialonly = firstday(diffdaymask[0]);
+    shopsummarized = true;
 }
 
 // Whether a shop cell booked only by the trial (side 0) or only by the base
@@ -645,7 +681,9 @@ companyclass::Decision companyclass::decide(int position, Choice &choice) {
 
 // The first position from `from` on that the trial must plan itself, with
 // the trial's differences as they stand.
-int companyclass::nextplanned(int from, int lastnamed, std::uint64_t key) const {
+int companyclass::nextplanned(int from, int lastnamed, std::uint64_t key) {
+    if (!shopsummarized)
+        summarizeshop();
     const int count = static_cast<int>(positions.size());
     for (int k = from; k < count; ++k) {
         if (k <= lastnamed && entrykey(views[k].onumber, views[k].index) == key)
@@ -695,6 +733,7 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
         }
     }
     touchedcells.clear();
+    shopsummarized = false;
     triallog.start(first);
     if (extratype != 0) {
         typediff[extratype] = 1;
@@ -802,6 +841,7 @@ void companyclass::adopttrial(int stopped) {
     for (std::size_t j = 0; j < triallog.at.size(); ++j) {
         baselog[triallog.at[j]] = triallog.logs[j];
         setbasebit(triallog.at[j], triallog.logs[j].allocated);
+        setscaninfo(triallog.at[j]);
     }
     baseat = stopped;
     triallog.start(stopped);
