@@ -14,17 +14,31 @@
 //   undone and redone. A trial of candidate c makes the base's steps up to the
 //   first entry named like c, so it starts there from the base state; a
 //   purchase starts at the first entry that begins on or after its day.
-// - Allocation never reads CostIncurred. A trial step whose entry searches only
-//   types whose cars all match the base's AvailableTime and LeftTime, and that
-//   can read no shop cell where trial and base differ, is the base's step. Once
-//   every car matches, no later entry is named like c, and the shop differs
-//   only on days no later search can reach (days before both the next start
-//   day and the AvailableTime of every car short of full allowance), every
-//   later step is the base's, and the trial's total is the base total plus the
-//   cost differences of the steps taken. A bought car that the base lacks keeps
-//   its type from ever counting as matching.
-// - A winning trial is carried to the end, costed by ComputeCost and copied
-//   with setbest as the plain rules do; the rent set's new element then becomes
+// - Allocation never reads CostIncurred. A car "differs" when its AvailableTime
+//   or LeftTime in the trial is not the base's at the same position; a bought
+//   car that the base lacks always differs. Cells booked by only one side differ
+//   too, and every such cell lies before the start day of every later entry.
+// - A trial step is the base's when the base's car does not differ, no
+//   differing car could beat its (cost, LeftTime, position) (one that needs
+//   maintenance is taken as able to have it), no cell only the base booked lies
+//   on or after the step's shopfrom (the earliest car that could beat the
+//   choice but found no run, or the chosen car's own window), and no cell only
+//   the trial booked lies where the chosen car's latest run or its booking
+//   lies (such cells only take runs away). A trial scans ahead for the first
+//   step that fails this and makes the base's steps up to it unchecked.
+// - At a failing step the plain choice is made, except where the outcome
+//   follows from less: with the shop as in the base, the base's choice or the
+//   differing car that beats it; where the base rented, renting again while no
+//   differing car is free of maintenance and no searched type has a run from
+//   its earliest waiting car on. A step whose shopfrom moves earlier is logged.
+// - Once no car differs, no later entry is named like c, and differing cells
+//   lie before every day a later search can reach, or once the scan finds no
+//   failing step, every later step is the base's, and the trial's total is the
+//   base total plus the cost differences of the steps taken.
+// - Bookings only take runs away, so the shop remembers windows without a run
+//   until a cell is freed.
+// - A winning trial is carried to the end with the base's steps, costed by
+//   ComputeCost and copied with setbest as the plain rules do; the rent set's new element then becomes
 //   part of the base by adopting that trial's steps (or, for the target, by one
 //   more trial).
 // - Renting an entry that a plan leaves unallocated changes nothing in it, so
