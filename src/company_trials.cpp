@@ -768,11 +768,8 @@ companyclass::Outcome companyclass::runtrial(int first, int lastnamed, std::uint
             if (planat == count)
                 break;
         }
-        if (k < planat) {
+        for (; k < planat; ++k)
             replaystep(k);
-            ++k;
-            continue;
-        }
         const EntryView &entry = views[k];
         const StepLog &base = baselog[k];
         StepLog log;
@@ -828,25 +825,30 @@ void companyclass::finishtrial() {
 // Takes the trial's steps back, newest first, leaving the base state before
 // its first position.
 void companyclass::undotrial() {
-    std::size_t j = triallog.at.size();
-    for (int k = triallog.end - 1; k >= triallog.first; --k) {
-        if (j > 0 && triallog.at[j - 1] == k)
-            undostep(k, triallog.logs[--j]);
-        else
+    int k = triallog.end;
+    for (std::size_t j = triallog.at.size(); j-- > 0;) {
+        const int own = triallog.at[j];
+        while (--k > own)
             undostep(k, baselog[k]);
+        undostep(own, triallog.logs[j]);
     }
+    while (--k >= triallog.first)
+        undostep(k, baselog[k]);
     triallog.start(triallog.first);
 }
 
 // Makes the trial's steps again on the base state before its first position.
 void companyclass::redotrial() {
-    std::size_t j = 0;
-    for (int k = triallog.first; k < triallog.end; ++k) {
-        if (j < triallog.at.size() && triallog.at[j] == k)
-            redostep(k, triallog.logs[j++]);
-        else
+    int k = triallog.first;
+    for (std::size_t j = 0; j < triallog.at.size(); ++j) {
+        const int own = triallog.at[j];
+        for (; k < own; ++k)
             redostep(k, baselog[k]);
+        redostep(own, triallog.logs[j]);
+        k = own + 1;
     }
+    for (; k < triallog.end; ++k)
+        redostep(k, baselog[k]);
 }
 
 // The trial in work becomes the base: its own steps replace the base's; at
