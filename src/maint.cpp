@@ -21,7 +21,6 @@ void maintclass::setavailcap(int start, int capacity) {
 // The masks of a timetable whose every day has `capacity` empty slots, set
 // word by word: Initialize resets the shop before every trial plan.
 void maintclass::setuniformbits(int capacity) {
-    ++version;
     ++freeera;
     uniformslots = true;
     DayMask all{};
@@ -46,7 +45,6 @@ void maintclass::copydays(const maintclass &from, int firstday) {
     }
     // A day's mask bits follow from the fields just copied, so `from`'s bits
     // hold for the copied days and this shop's own for the days before.
-    ++version;
     ++freeera;
     auto merge = [first](DayMask &mine, const DayMask &theirs) {
         for (int w = 0; w < kDayWords; ++w) {
@@ -90,7 +88,6 @@ void maintclass::setdaybits(int day) {
 }
 
 void maintclass::syncbits() {
-    ++version;
     ++freeera;
     uniformslots = true;
     for (int day = 0; day <= kLastDay; ++day) {
@@ -101,7 +98,6 @@ void maintclass::syncbits() {
 }
 
 void maintclass::markbooked(int day, int slot, bool booked) {
-    ++version;
     if (slot <= kFeasibleSlots)
         setbit(freebits[slot].data(), day, !booked);
     const int available = status[day].maintavailable;
@@ -169,16 +165,8 @@ int maintclass::searchrun(int capacity, int duration, int first, int last) const
     if (!uniformslots)
         return latestrunscan(capacity, duration, first, last);
     const int slots = std::min(status[0].Cars[0].CarID, kFeasibleSlots);
-    if (duration <= 64) {
-        for (const RunQuery &query : recent)
-            if (query.version == version && query.capacity == capacity &&
-                query.duration == duration && query.start == first && query.end == last)
-                return query.answer;
-        const int answer = latestshortrun(slots, capacity, duration, first, last);
-        recent[recentnext] = RunQuery{version, capacity, duration, first, last, answer};
-        recentnext = (recentnext + 1) % static_cast<int>(recent.size());
-        return answer;
-    }
+    if (duration <= 64)
+        return latestshortrun(slots, capacity, duration, first, last);
     int best = first - 1;
     for (int slot = 1; slot <= slots; ++slot) {
         const DayMask starts = runstarts(slot, capacity, duration, first, last);

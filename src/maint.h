@@ -54,14 +54,6 @@ private:
     std::array<DayMask, kFeasibleSlots + 1> freebits{};
     std::array<DayMask, kMaxShopSlots + 1> qualbits{};
     bool uniformslots = false; // every day has the same slot count
-    // The last answers of latestrun, valid while no booking has changed.
-    struct RunQuery {
-        std::uint64_t version = ~std::uint64_t{0};
-        int capacity = 0, duration = 0, start = 0, end = 0, answer = 0;
-    };
-    std::uint64_t version = 0; // raised by every change of the day masks
-    mutable std::array<RunQuery, 4> recent{};
-    mutable int recentnext = 0;
     // Windows found to hold no run, valid while no cell has been freed since:
     // bookings only take runs away.
     struct NoRun {
