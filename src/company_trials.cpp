@@ -653,27 +653,38 @@ bool companyclass::differingcarwins(const EntryView &entry, const StepLog &base,
 bool companyclass::rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const {
     const int day = entry.sttime;
     const int duration = entry.endtime - day;
-    std::array<int, kMaxCarTypes + 1> from;
-    from.fill(base.shopfrom);
-    bool ready = false;
-    anydifferingcar(entry, [&](int type, int number, int /*place*/) {
-        const CarStatType &state = work->cars[type][number];
-        if (state.AvailableTime > day)
-            return false;
-        ready = !work->maintshop.Maintenance || !needsmaintenance(state, type, duration);
-        from[type] = std::min(from[type], state.AvailableTime);
-        return ready;
-    });
-    if (ready)
-        return false;
     const int searched = subsallow ? entry.car[0] : 1;
+    const bool shop = work->maintshop.Maintenance;
     choice.shopfrom = base.shopfrom;
+    std::uint32_t seen = 0;
     for (int s = 1; s <= searched; ++s) {
         const int t = entry.car[s];
+        const std::uint32_t bit = 1u << t;
+        if ((seen & bit) != 0)
+            continue;
+        seen |= bit;
+        int from = base.shopfrom;
+        // A differing car of the type: free of maintenance it serves, else it waits.
+        auto waits = [&](int number) {
+            const CarStatType &state = work->cars[t][number];
+            if (state.AvailableTime <= day) {
+                if (!shop || !needsmaintenance(state, t, duration))
+                    return false;
+                from = std::min(from, state.AvailableTime);
+            }
+            return true;
+        };
+        if (typediff[t] != 0) {
+            if (t == trialextra && !waits(carsdata[t].Stock))
+                return false;
+            for (const int number : diffnumbers[t])
+                if (!waits(number))
+                    return false;
+        }
         const CarAttrib &attrib = carsdata[t];
-        if (from[t] < day && work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from[t], day - 1) >= from[t])
+        if (from < day && work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from, day - 1) >= from)
             return false;
-        choice.shopfrom = std::min(choice.shopfrom, from[t]);
+        choice.shopfrom = std::min(choice.shopfrom, from);
     }
     return true;
 }
