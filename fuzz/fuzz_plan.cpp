@@ -10,7 +10,8 @@
 // heuristic, up to kMaxNarrowEntries are planned, enough to fill the rent
 // set. A run must refuse exactly the files the reader refuses and leave no
 // stray file, and a planned run must write a result file that accounts for
-// every order entry once.
+// every order entry once and equals the one the plain rules (referencemode)
+// write.
 #include <unistd.h>
 
 #include <cstdint>
@@ -181,6 +182,22 @@ std::string dialogue(const Answers &answers, const std::string &problem,
            "\n" + answers.subs + "\n" + answers.buytype + "\n";
 }
 
+// The incremental evaluation must plan exactly as the plain rules do.
+void checkreference(const Answers &answers, const std::filesystem::path &problemfile,
+                    const std::string &result) {
+    const std::filesystem::path referencefile = workdir() / "reference.rsl";
+    const auto reference = std::make_unique<companyclass>();
+    reference->referencemode = true;
+    std::istringstream in(dialogue(answers, problemfile.string(), referencefile.string()));
+    std::ostringstream out;
+    reference->Run(in, out);
+    const std::string expected = readfile(referencefile);
+    std::filesystem::remove(referencefile);
+    if (expected != result)
+        finding("the plan differs from the plain rules' plan:\n" + result + "\nplain rules:\n" +
+                expected);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -219,6 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (company->bestsolution.OrderList.getnumorder() != problem.entries)
         finding("the run's order list differs from the reader's");
-    checkresult(readfile(resultfile), problem);
+    const std::string result = readfile(resultfile);
+    checkresult(result, problem);
+    checkreference(answers, problemfile, result);
     return 0;
 }
