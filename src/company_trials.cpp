@@ -490,8 +490,15 @@ bool companyclass::deadcells(int nextposition) const {
 // take runs away, which matters only where the chosen car's run and booking lie.
 bool companyclass::replayable(int position) const {
     const ScanInfo &info = scaninfo[position];
-    return shopunchanged(position) &&
-           ((info.searchmask & diffmask) == 0 || differingcarslose(views[position], baselog[position]));
+    const StepLog &base = baselog[position];
+    if (shopunchanged(position))
+        return (info.searchmask & diffmask) == 0 || differingcarslose(views[position], base);
+    // The trial's shop only gains bookings until this position, which only take
+    // runs away, so a rented step that stands now still stands there.
+    if (base.allocated || !keepunchanged(info))
+        return false;
+    Choice choice;
+    return rentstands(views[position], base, choice) && choice.shopfrom == base.shopfrom;
 }
 
 // Every differing cell was booked for an earlier entry, so it lies before this
@@ -499,9 +506,12 @@ bool companyclass::replayable(int position) const {
 // when it is on or after base.shopfrom.
 bool companyclass::shopunchanged(int position) const {
     const ScanInfo &info = scaninfo[position];
-    return info.shopfrom > lastbaseonly &&
-           (info.keepfirst > lasttrialonly || info.keeplast < firsttrialonly ||
-            !anydiffday(0, info.keepfirst, info.keeplast));
+    return info.shopfrom > lastbaseonly && keepunchanged(info);
+}
+
+bool companyclass::keepunchanged(const ScanInfo &info) const {
+    return info.keepfirst > lasttrialonly || info.keeplast < firsttrialonly ||
+           !anydiffday(0, info.keepfirst, info.keeplast);
 }
 
 // The first and last days holding a cell only the trial booked, and the last
