@@ -303,7 +303,6 @@ private:
     bool anydifferingcar(const EntryView &entry, Visit visit) const;
     static int placeof(const EntryView &entry, int type);
     bool shopunchanged(int position) const;
-    struct ScanInfo;
     bool keepunchanged(const ScanInfo &info) const;
     bool differingcarwins(const EntryView &entry, const StepLog &base, Choice &choice);
     bool rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const;
