@@ -10,8 +10,8 @@
 // heuristic, up to kMaxNarrowEntries are planned, enough to fill the rent
 // set. A run must refuse exactly the files the reader refuses and leave no
 // stray file, and a planned run must write a result file that accounts for
-// every order entry once and equals the one the plain rules (referencemode)
-// write.
+// every order entry once and, on the smaller problems, equals the one the
+// plain rules (referencemode) write.
 #include <unistd.h>
 
 #include <cstdint>
@@ -36,6 +36,10 @@ namespace {
 constexpr std::size_t kMaxProblemBytes = 4096;
 constexpr int kMaxEntries = 64;
 constexpr int kMaxNarrowEntries = 400;
+// The plain rules re-plan the whole fleet per trial, many times slower under
+// the sanitizers: the comparison with them stays on problems this small.
+constexpr int kMaxReferenceEntries = 64;
+constexpr int kMaxReferenceEntriesRentHeuristic = 24;
 constexpr std::size_t kBudget = 64u << 20;
 
 [[noreturn]] void finding(const std::string &what) {
@@ -238,6 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         finding("the run's order list differs from the reader's");
     const std::string result = readfile(resultfile);
     checkresult(result, problem);
-    checkreference(answers, problemfile, result);
+    const int referencelimit =
+        answers.buytype == 'r' ? kMaxReferenceEntriesRentHeuristic : kMaxReferenceEntries;
+    if (problem.entries <= referencelimit)
+        checkreference(answers, problemfile, result);
     return 0;
 }
