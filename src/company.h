@@ -300,8 +300,18 @@ private:
     bool cardiffersnow(int type, int number) const;
     bool differingcarslose(const EntryView &entry, const StepLog &base) const;
     template <typename Visit>
+    bool anysearchedtype(const EntryView &entry, Visit visit) const;
+    template <typename Visit>
+    bool anydifferingcarof(int type, Visit visit) const;
+    template <typename Visit>
     bool anydifferingcar(const EntryView &entry, Visit visit) const;
     static int placeof(const EntryView &entry, int type);
+    static int rankof(int place, int number);
+    static Best basechoice(const EntryView &entry, const StepLog &base, Choice &choice);
+    // Where a car's entries stand in the per-car tables.
+    static std::size_t carslot(int type, int number) {
+        return static_cast<std::size_t>(type) * (kMaxCarsPerType + 1) + number;
+    }
     bool shopunchanged(int position) const;
     bool keepunchanged(const ScanInfo &info) const;
     bool differingcarwins(const EntryView &entry, const StepLog &base, Choice &choice);

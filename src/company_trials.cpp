@@ -72,32 +72,18 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
         int minposition;
     };
     constexpr int kNone = std::numeric_limits<int>::max();
-    const int *car = entry.car;
     const int day = entry.sttime;
     const int duration = entry.endtime - entry.sttime;
     const bool shop = onesolution.maintshop.Maintenance;
-    const int searched = subsallow ? car[0] : 1;
     choice.shopfrom = day;
     std::array<TypeScan, kMaxCarTypes + 1> scans;
     int numscans = 0;
     Best best;
-    auto beats = [&best](std::int64_t cost, int left, int position) {
-        return best.beatenby(cost, left, position);
-    };
-    auto take = [&](int type, int number, std::int64_t cost, int left, int position, int runday) {
-        best.take(choice, type, number, cost, left, position, runday);
-    };
     // Within a type every car costs the same, so only its first car of least
     // LeftTime can win: each type is reduced to that car, kept apart for the
     // cars that need maintenance.
-    std::uint32_t seen = 0;
     int position = 0;
-    for (int s = 1; s <= searched; ++s) {
-        const int t = car[s];
-        const std::uint32_t bit = 1u << t;
-        if ((seen & bit) != 0)
-            continue;
-        seen |= bit;
+    anysearchedtype(entry, [&](int t, int /*place*/) {
         const CarAttrib &attrib = carsdata[t];
         const OneCarArray &cars = onesolution.cars[t];
         const int utime = attrib.Utime;
@@ -127,18 +113,19 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
             }
         }
         const std::int64_t cost = servingcost(t, duration);
-        if (readyleft != kNone && beats(cost, readyleft, readyposition))
-            take(t, readynumber, cost, readyleft, readyposition, -1);
+        if (readyleft != kNone && best.beatenby(cost, readyleft, readyposition))
+            best.take(choice, t, readynumber, cost, readyleft, readyposition, -1);
         if (minleft != kNone)
             scans[numscans++] = TypeScan{t, firstposition, minavailable, minleft, minposition};
-    }
+        return false;
+    });
     // A car that needs maintenance is asked about only if it could beat the best
     // so far; one backward shop search answers for every car of its type.
     for (int k = 0; k < numscans; ++k) {
         const TypeScan &scan = scans[k];
         const CarAttrib &attrib = carsdata[scan.type];
         const std::int64_t cost = servingcost(scan.type, duration) + attrib.Cmaint;
-        if (!beats(cost, scan.minleft, scan.minposition))
+        if (!best.beatenby(cost, scan.minleft, scan.minposition))
             continue;
         const int latest =
             onesolution.maintshop.latestrun(attrib.Mcap, attrib.Mtime, scan.minavailable, day - 1);
@@ -159,7 +146,7 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
                 continue;
             ++at;
             const int left = state.LeftTime;
-            if (left >= duration || left == attrib.Utime || !beats(cost, left, at))
+            if (left >= duration || left == attrib.Utime || !best.beatenby(cost, left, at))
                 continue;
             if (state.AvailableTime > latest) {
                 choice.shopfrom = std::min(choice.shopfrom, state.AvailableTime);
@@ -170,7 +157,7 @@ bool companyclass::choosecar(Asolution &onesolution, const EntryView &entry, Cho
             }
         }
         if (fitleft != kNone)
-            take(scan.type, fitnumber, cost, fitleft, fitposition, latest);
+            best.take(choice, scan.type, fitnumber, cost, fitleft, fitposition, latest);
     }
     return best.have;
 }
@@ -399,7 +386,7 @@ void companyclass::movebase(int position) {
 // Records the base state of a car the trial or the base is about to change,
 // then refreshes whether the trial's state differs from it.
 void companyclass::touchcar(int type, int number, const CarStatType *basestate) {
-    const std::size_t slot = static_cast<std::size_t>(type) * (kMaxCarsPerType + 1) + number;
+    const std::size_t slot = carslot(type, number);
     if (carstamp[slot] != trialstamp) {
         carstamp[slot] = trialstamp;
         basecar[slot] = work->cars[type][number];
@@ -417,7 +404,7 @@ void companyclass::touchcar(int type, int number, const CarStatType *basestate) 
     } else if (!now && cardiffers[slot]) {
         const int moved = numbers.back();
         numbers[diffplace[slot]] = moved;
-        diffplace[static_cast<std::size_t>(type) * (kMaxCarsPerType + 1) + moved] = diffplace[slot];
+        diffplace[carslot(type, moved)] = diffplace[slot];
         numbers.pop_back();
     }
     diffcars += now - cardiffers[slot];
@@ -553,15 +540,15 @@ bool companyclass::anydiffday(int side, int first, int last) const {
 }
 
 bool companyclass::cardiffersnow(int type, int number) const {
-    const std::size_t slot = static_cast<std::size_t>(type) * (kMaxCarsPerType + 1) + number;
+    const std::size_t slot = carslot(type, number);
     return carstamp[slot] == trialstamp && cardiffers[slot] != 0;
 }
 
-// Calls visit(type, number, place) for each car of a type the entry searches
-// whose state differs from the base's, place being the type's first place in
-// the acceptable-type list, until visit returns true; says whether it did.
+// Calls visit(type, place) for each type the entry's search reads, once, in
+// its order (place: the type's first place in the acceptable-type list), until
+// visit returns true; says whether it did.
 template <typename Visit>
-bool companyclass::anydifferingcar(const EntryView &entry, Visit visit) const {
+bool companyclass::anysearchedtype(const EntryView &entry, Visit visit) const {
     const int searched = subsallow ? entry.car[0] : 1;
     std::uint32_t seen = 0;
     for (int s = 1; s <= searched; ++s) {
@@ -570,19 +557,38 @@ bool companyclass::anydifferingcar(const EntryView &entry, Visit visit) const {
         if ((seen & bit) != 0)
             continue;
         seen |= bit;
-        if (typediff[t] == 0)
-            continue;
-        if (t == trialextra && visit(t, carsdata[t].Stock, s - 1))
+        if (visit(t, s - 1))
             return true;
-        for (const int number : diffnumbers[t])
-            if (visit(t, number, s - 1))
-                return true;
     }
     return false;
 }
 
-// The candidates' order in choosecar: the first place of the type in the
-// acceptable-type list, then the car number.
+// Calls visit(number) for each car of `type` whose state differs from the
+// base's, until visit returns true; says whether it did.
+template <typename Visit>
+bool companyclass::anydifferingcarof(int type, Visit visit) const {
+    if (typediff[type] == 0)
+        return false;
+    if (type == trialextra && visit(carsdata[type].Stock))
+        return true;
+    for (const int number : diffnumbers[type])
+        if (visit(number))
+            return true;
+    return false;
+}
+
+// Calls visit(type, number, place) for each car of a type the entry searches
+// whose state differs from the base's, until visit returns true; says whether
+// it did.
+template <typename Visit>
+bool companyclass::anydifferingcar(const EntryView &entry, Visit visit) const {
+    return anysearchedtype(entry, [&](int type, int place) {
+        return anydifferingcarof(type, [&](int number) { return visit(type, number, place); });
+    });
+}
+
+// The candidates' order in choosecar among the available cars: the first
+// place of the type in the acceptable-type list, then the car number.
 int companyclass::placeof(const EntryView &entry, int type) {
     int place = 0;
     while (entry.car[place + 1] != type)
@@ -590,26 +596,33 @@ int companyclass::placeof(const EntryView &entry, int type) {
     return place;
 }
 
+int companyclass::rankof(int place, int number) { return place * (kMaxCarsPerType + 1) + number; }
+
+// The base's choice at the entry, as the best so far.
+companyclass::Best companyclass::basechoice(const EntryView &entry, const StepLog &base,
+                                            Choice &choice) {
+    Best best;
+    if (base.allocated)
+        best.take(choice, base.type, base.number, base.cost, base.before.LeftTime,
+                  rankof(placeof(entry, base.type), base.number), -1);
+    return best;
+}
+
 bool companyclass::differingcarslose(const EntryView &entry, const StepLog &base) const {
     if (base.allocated && cardiffersnow(base.type, base.number))
         return false;
     const int duration = entry.endtime - entry.sttime;
     const bool shop = work->maintshop.Maintenance;
-    const int baseplace = base.allocated ? placeof(entry, base.type) : 0;
+    Choice unused;
+    const Best best = basechoice(entry, base, unused);
     // Whether the trial's car (type, number) at `place` would beat the base's choice.
     return !anydifferingcar(entry, [&](int type, int number, int place) {
         const CarStatType &state = work->cars[type][number];
         if (state.AvailableTime > entry.sttime)
             return false;
-        if (!base.allocated)
-            return true;
         const bool maint = shop && needsmaintenance(state, type, duration);
         const std::int64_t cost = servingcost(type, duration) + (maint ? carsdata[type].Cmaint : 0);
-        if (cost != base.cost)
-            return cost < base.cost;
-        if (state.LeftTime != base.before.LeftTime)
-            return state.LeftTime < base.before.LeftTime;
-        return place != baseplace ? place < baseplace : number < base.number;
+        return best.beatenby(cost, state.LeftTime, rankof(place, number));
     });
 }
 
@@ -621,13 +634,7 @@ bool companyclass::differingcarwins(const EntryView &entry, const StepLog &base,
     const int day = entry.sttime;
     const int duration = entry.endtime - day;
     const bool shop = work->maintshop.Maintenance;
-    // Among the available cars, place then number orders them as choosecar's
-    // positions do.
-    auto rank = [](int place, int number) { return place * (kMaxCarsPerType + 1) + number; };
-    Best best;
-    if (base.allocated)
-        best.take(choice, base.type, base.number, base.cost, base.before.LeftTime,
-                  rank(placeof(entry, base.type), base.number), -1);
+    Best best = basechoice(entry, base, choice);
     bool won = false;
     choice.shopfrom = base.shopfrom;
     anydifferingcar(entry, [&](int type, int number, int place) {
@@ -638,7 +645,7 @@ bool companyclass::differingcarwins(const EntryView &entry, const StepLog &base,
         const bool maint = shop && needsmaintenance(state, type, duration);
         const std::int64_t cost = servingcost(type, duration) + (maint ? attrib.Cmaint : 0);
         const int left = state.LeftTime;
-        if (!best.beatenby(cost, left, rank(place, number)))
+        if (!best.beatenby(cost, left, rankof(place, number)))
             return false;
         int runday = -1;
         if (maint) {
@@ -649,7 +656,7 @@ bool companyclass::differingcarwins(const EntryView &entry, const StepLog &base,
             }
         }
         won = true;
-        best.take(choice, type, number, cost, left, rank(place, number), runday);
+        best.take(choice, type, number, cost, left, rankof(place, number), runday);
         return false;
     });
     return won;
@@ -663,40 +670,27 @@ bool companyclass::differingcarwins(const EntryView &entry, const StepLog &base,
 bool companyclass::rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const {
     const int day = entry.sttime;
     const int duration = entry.endtime - day;
-    const int searched = subsallow ? entry.car[0] : 1;
     const bool shop = work->maintshop.Maintenance;
     choice.shopfrom = base.shopfrom;
-    std::uint32_t seen = 0;
-    for (int s = 1; s <= searched; ++s) {
-        const int t = entry.car[s];
-        const std::uint32_t bit = 1u << t;
-        if ((seen & bit) != 0)
-            continue;
-        seen |= bit;
+    return !anysearchedtype(entry, [&](int t, int /*place*/) {
         int from = base.shopfrom;
         // A differing car of the type: free of maintenance it serves, else it waits.
-        auto waits = [&](int number) {
+        const bool serves = anydifferingcarof(t, [&](int number) {
             const CarStatType &state = work->cars[t][number];
-            if (state.AvailableTime <= day) {
-                if (!shop || !needsmaintenance(state, t, duration))
-                    return false;
-                from = std::min(from, state.AvailableTime);
-            }
-            return true;
-        };
-        if (typediff[t] != 0) {
-            if (t == trialextra && !waits(carsdata[t].Stock))
+            if (state.AvailableTime > day)
                 return false;
-            for (const int number : diffnumbers[t])
-                if (!waits(number))
-                    return false;
-        }
-        const CarAttrib &attrib = carsdata[t];
-        if (from < day && work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from, day - 1) >= from)
+            if (!shop || !needsmaintenance(state, t, duration))
+                return true;
+            from = std::min(from, state.AvailableTime);
             return false;
+        });
+        const CarAttrib &attrib = carsdata[t];
+        if (serves ||
+            (from < day && work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from, day - 1) >= from))
+            return true;
         choice.shopfrom = std::min(choice.shopfrom, from);
-    }
-    return true;
+        return false;
+    });
 }
 
 // What the trial does at a position it must plan: the base's step, a car
@@ -737,8 +731,7 @@ void companyclass::replaystep(int position) {
     if (!base.allocated)
         return;
     redostep(position, base);
-    const std::size_t slot =
-        static_cast<std::size_t>(base.type) * (kMaxCarsPerType + 1) + base.number;
+    const std::size_t slot = carslot(base.type, base.number);
     if (carstamp[slot] == trialstamp)
         basecar[slot] = base.after;
 }

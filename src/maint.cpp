@@ -60,10 +60,15 @@ void maintclass::copydays(const maintclass &from, int firstday) {
         merge(freebits[slot], from.freebits[slot]);
     for (int c = 0; c <= kMaxShopSlots; ++c)
         merge(qualbits[c], from.qualbits[c]);
-    uniformslots = true;
-    for (int day = 0; day <= kLastDay && uniformslots; ++day)
-        uniformslots = status[day].Cars[0].CarID == status[0].Cars[0].CarID &&
-                       status[day].Cars[0].CarID <= kMaxShopSlots;
+    uniformslots = sameslotsdaily();
+}
+
+bool maintclass::sameslotsdaily() const {
+    for (int day = 0; day <= kLastDay; ++day)
+        if (status[day].Cars[0].CarID != status[0].Cars[0].CarID ||
+            status[day].Cars[0].CarID > kMaxShopSlots)
+            return false;
+    return true;
 }
 
 namespace {
@@ -89,12 +94,9 @@ void maintclass::setdaybits(int day) {
 
 void maintclass::syncbits() {
     ++freeera;
-    uniformslots = true;
-    for (int day = 0; day <= kLastDay; ++day) {
+    for (int day = 0; day <= kLastDay; ++day)
         setdaybits(day);
-        uniformslots = uniformslots && status[day].Cars[0].CarID == status[0].Cars[0].CarID &&
-                       status[day].Cars[0].CarID <= kMaxShopSlots;
-    }
+    uniformslots = sameslotsdaily();
 }
 
 void maintclass::markbooked(int day, int slot, bool booked) {

@@ -66,6 +66,8 @@ private:
 
     void setdaybits(int day);
     void setuniformbits(int capacity);
+    // Every day has the same slot count, within the timetable's slots.
+    bool sameslotsdaily() const;
     void markbooked(int day, int slot, bool booked);
     int latestrunscan(int capacity, int duration, int start, int end) const;
     std::uint64_t goodword(int slot, int capacity, int word, int first, int last) const;
