@@ -1,8 +1,6 @@
 #include "company.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,125 +8,11 @@
 #include <limits>
 #include <ostream>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "dialogue.h"
+#include "progress.h"
+#include "resultwriter.h"
 
 namespace {
-
-bool isletter(char answer, char lower) { return answer == lower || answer == lower - 'a' + 'A'; }
-
-long clockmillis() {
-    using namespace std::chrono;
-    return static_cast<long>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// ---- Console dialogue ----
-
-struct Question {
-    int number;
-    const char *prompt;
-    const char *what;
-};
-
-constexpr Question kQuestions[] = {
-    {1, "Input the data filename: ", "problem file name"},
-    {2, "Input *.rsl filename: ", "result file name"},
-    {3, "Input search window size(positive integer): ", "search window size"},
-    {4, "Input search type (a)ll or (r)equired (a or r): ", "search type"},
-    {5, "Input substitution (a)llow or (n)ot (a or n): ", "substitution"},
-    {6, "Input buy search heuristic type (a)llocation or (r)ent (a or r): ",
-     "buy search heuristic type"},
-};
-
-[[noreturn]] void refuse(const Question &q, const std::string &what) {
-    throw InputError("Answer " + std::to_string(q.number) + " (" + q.what + ") " + what + ".");
-}
-
-std::string askword(std::istream &in, std::ostream &out, const Question &q) {
-    out << q.prompt << std::flush;
-    std::string word;
-    if (!(in >> word)) {
-        out << '\n' << std::flush; // the message starts on a line of its own
-        refuse(q, "is missing: the input ended before it");
-    }
-    out << '\n' << std::flush;
-    return word;
-}
-
-void askname(std::istream &in, std::ostream &out, const Question &q, char *name) {
-    const std::string word = askword(in, out, q);
-    if (word.size() > static_cast<std::size_t>(kMaxFileName))
-        refuse(q, "is longer than " + std::to_string(kMaxFileName) + " characters");
-    std::memcpy(name, word.c_str(), word.size() + 1);
-}
-
-// An optionally signed decimal integer that fits an int, and nothing else.
-int askinteger(std::istream &in, std::ostream &out, const Question &q) {
-    const std::string word = askword(in, out, q);
-    std::size_t p = (word[0] == '+' || word[0] == '-') ? 1 : 0;
-    if (p == word.size())
-        refuse(q, "\"" + word + "\" is not a whole number");
-    long long value = 0;
-    for (; p < word.size(); ++p) {
-        if (word[p] < '0' || word[p] > '9')
-            refuse(q, "\"" + word + "\" is not a whole number");
-        value = value * 10 + (word[p] - '0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            refuse(q, "\"" + word + "\" is out of range");
-    }
-    if (word[0] == '-')
-        value = -value;
-    if (value > std::numeric_limits<int>::max())
-        refuse(q, "\"" + word + "\" is out of range");
-    return static_cast<int>(value);
-}
-
-char askchar(std::istream &in, std::ostream &out, const Question &q) {
-    out << q.prompt << std::flush;
-    char answer = '\0';
-    if (!(in >> answer)) {
-        out << '\n' << std::flush; // the message starts on a line of its own
-        refuse(q, "is missing: the input ended before it");
-    }
-    out << '\n' << std::flush;
-    return answer;
-}
-
-// The result file goes to a temporary file beside it and is renamed over the
-// target only once complete, so an interrupted run never leaves half a file.
-void writeatomically(const char *path, const std::string &text) {
-    // A short name of its own, so a long result name cannot make it too long.
-    const std::string target(path);
-    const std::size_t slash = target.rfind('/');
-    std::string temp =
-        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-        ".fleetplan-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throw InputError(std::string(path) + ": cannot create: " + std::strerror(errno) + ".");
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    const int error = ok ? 0 : errno;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), path) != 0) {
-        const int reason = error != 0 ? error : errno;
-        ::unlink(temp.c_str());
-        throw InputError(std::string(path) + ": cannot write: " + std::strerror(reason) + ".");
-    }
-}
 
 void appendline(std::string &text, const char *keyword, long long a, long long b, long long c) {
     char line[96];
@@ -151,20 +35,21 @@ void companyclass::setshop(Asolution &onesolution, int glmcap) {
 }
 
 void companyclass::Run(std::istream &in, std::ostream &out) {
-    askname(in, out, kQuestions[0], FileName);
-    askname(in, out, kQuestions[1], outfilename4);
-    size = askinteger(in, out, kQuestions[2]);
-    type = askchar(in, out, kQuestions[3]);
-    const char subschar = askchar(in, out, kQuestions[4]);
-    buytype = askchar(in, out, kQuestions[5]);
+    const Answers answers = askanswers(in, out);
+    std::memcpy(FileName, answers.problem.c_str(), answers.problem.size() + 1);
+    std::memcpy(outfilename4, answers.result.c_str(), answers.result.size() + 1);
+    size = answers.size;
+    type = answers.type;
+    const char subschar = answers.subschar;
+    buytype = answers.buytype;
     out << "Running...\n" << std::flush;
 
     readproblem(tempsolution.OrderList);
     readproblem(bestsolution.OrderList);
     const long start = clockmillis();
-    startprogress();
+    progress.start();
     Plan(subschar);
-    endprogress();
+    progress.end();
     const long end = clockmillis();
     WriteOutput(bestsolution);
 
@@ -173,41 +58,12 @@ void companyclass::Run(std::istream &in, std::ostream &out) {
                   static_cast<std::int32_t>(end - start) * 0.001);
     out << timing << std::flush;
     if (std::getenv("FLEETPLAN_STATS") != nullptr)
-        std::fprintf(stderr,
-                     "trials=%lld steps=%lld replays=%lld entries=%d allocate=%ld buy=%ld rent=%ld\n",
-                     trials, trialsteps, replays, bestsolution.OrderList.getnumorder(),
-                     phasemillis[0] - start, phasemillis[1] - phasemillis[0],
-                     phasemillis[2] - phasemillis[1]);
-}
-
-// Shown only on a terminal, only once planning has taken over a second, and
-// redrawn at most five times a second; standard output stays the dialogue.
-void companyclass::startprogress() {
-    progressshown = ::isatty(STDERR_FILENO) != 0;
-    progressdrawn = false;
-    progressstart = clockmillis();
-    progresslast = progressstart;
-}
-
-void companyclass::reportprogress(const char *phase, int iteration, int total) {
-    if (!progressshown)
-        return;
-    const long now = clockmillis();
-    if (now - progressstart < 1000 || now - progresslast < 200)
-        return;
-    progresslast = now;
-    progressdrawn = true;
-    std::fprintf(stderr, "\r\033[K%s: iteration %d of %d, %.1f s", phase, iteration, total,
-                 static_cast<double>(now - progressstart) * 0.001);
-    std::fflush(stderr);
-}
-
-void companyclass::endprogress() {
-    if (progressdrawn) {
-        std::fprintf(stderr, "\r\033[K");
-        std::fflush(stderr);
-    }
-    progressdrawn = false;
+        std::fprintf(
+            stderr,
+            "trials=%lld steps=%lld replays=%lld entries=%d allocate=%ld buy=%ld rent=%ld\n",
+            trials, trialsteps, replays, bestsolution.OrderList.getnumorder(),
+            phasemillis[0] - start, phasemillis[1] - phasemillis[0],
+            phasemillis[2] - phasemillis[1]);
 }
 
 // The phases in their fixed order. Substitution is switched on only after the
@@ -347,7 +203,8 @@ void companyclass::AllocCar(Asolution &onesolution, const CarSetArray &CarSet,
     mincostset[0].CarID = gathered;
     int chosen = 1;
     for (int k = 2; k <= gathered; ++k) {
-        const CarStatType &best = onesolution.cars[mincostset[chosen].CarID][mincostset[chosen].number];
+        const CarStatType &best =
+            onesolution.cars[mincostset[chosen].CarID][mincostset[chosen].number];
         const CarStatType &other = onesolution.cars[mincostset[k].CarID][mincostset[k].number];
         if (other.LeftTime < best.LeftTime)
             chosen = k;
@@ -412,7 +269,7 @@ void companyclass::rentdecision(Asolution &onesolution) {
     const bool nested = &onesolution == &tempforbuy;
     for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
         if (!nested)
-            reportprogress("Rent decision", j, std::min(totalnumrent, kMaxRentSet));
+            progress.report("Rent decision", j, std::min(totalnumrent, kMaxRentSet));
         if (referencemode) {
             orderstruct *target = nthunallocated(onesolution, numrent + 1);
             if (target != nullptr) {
@@ -537,7 +394,6 @@ void companyclass::referencegenerate(Asolution &onesolution, const ovlsetarray &
     rentset[numrent] = better ? ovlset[chosen] : ovlset[numoverlap];
 }
 
-
 // ======================= Solution copy =======================
 
 // Carries newsolution's plan into onesolution: car states (bought positions
@@ -604,8 +460,7 @@ int companyclass::BuyWalks::countrented() {
 
 orderstruct *companyclass::BuyWalks::rented(int n) {
     countrented();
-    return n >= 1 && n <= static_cast<int>(unallocated.size()) ? best[unallocated[n - 1]]
-                                                                 : nullptr;
+    return n >= 1 && n <= static_cast<int>(unallocated.size()) ? best[unallocated[n - 1]] : nullptr;
 }
 
 // firstwithonumber by position; the list's cursor ends on the entry found.
@@ -639,11 +494,11 @@ void companyclass::buydecision() {
     if (!referencemode)
         walks.prepare(*this);
     int count = walks.ready ? walks.countrented() : countunallocated(bestsolution);
-    for (int j = 1; j <= count; ++j,
-             count = walks.ready ? walks.countrented() : countunallocated(bestsolution)) {
-        reportprogress("Buy decision", j, count);
-        const orderstruct *target = walks.ready ? walks.rented(processed + 1)
-                                                : nthunallocated(bestsolution, processed + 1);
+    for (int j = 1; j <= count;
+         ++j, count = walks.ready ? walks.countrented() : countunallocated(bestsolution)) {
+        progress.report("Buy decision", j, count);
+        const orderstruct *target =
+            walks.ready ? walks.rented(processed + 1) : nthunallocated(bestsolution, processed + 1);
         const int decorder = target != nullptr ? target->onumber : 0;
         if (decorder == 0)
             continue;
@@ -762,8 +617,8 @@ std::string companyclass::FormatOutput(Asolution &onesolution) {
             if (entry->alloc || entry->car[1] != k)
                 continue;
             int count = 1;
-            while (list.Current->next != nullptr &&
-                   list.Current->next->onumber == entry->onumber && !list.Current->next->alloc) {
+            while (list.Current->next != nullptr && list.Current->next->onumber == entry->onumber &&
+                   !list.Current->next->alloc) {
                 list.gotonext();
                 ++count;
             }

@@ -12,6 +12,7 @@
 #include "fileread.h"
 #include "maint.h"
 #include "orderlist.h"
+#include "progress.h"
 #include "typecons.h"
 
 // One complete plan.
@@ -20,7 +21,7 @@ struct Asolution {
     CarStatArray cars{};      // cars[t][j]: car j of type t; own cars first, then bought ones
     CarStatArray newcars{};   // newcars[t][0].LeftTime: cars bought; [1..]: purchase records
     maintclass maintshop;
-    cartypearray numofbuy{};      // [0]: number of types; [t]: cars of type t bought
+    cartypearray numofbuy{};     // [0]: number of types; [t]: cars of type t bought
     std::int64_t totalcost1 = 0; // rent of the entries no company car serves
     std::int64_t totalcost2 = 0; // what the company's cars cost
     std::int64_t totalcost = 0;  // the sum: the one figure plans are compared by
@@ -47,10 +48,10 @@ public:
     rentsetarray rentset{};
     int numrent = 0;
 
-    int size = 0;         // search window size
-    char type = '\0';     // 'r'/'R': required search; anything else: full search
-    char buytype = '\0';  // 'r'/'R': rent heuristic; anything else: allocation heuristic
-    bool buy = false;     // some type may be bought
+    int size = 0;           // search window size
+    char type = '\0';       // 'r'/'R': required search; anything else: full search
+    char buytype = '\0';    // 'r'/'R': rent heuristic; anything else: allocation heuristic
+    bool buy = false;       // some type may be bought
     bool subsallow = false; // allocations may use substitute types
 
     // Plans with the plain rules (every trial re-plans the whole fleet) instead
@@ -109,7 +110,7 @@ private:
         std::int64_t cost = 0;
         // From this day on, a shop cell a trial frees could change the choice.
         int shopfrom = 0;
-        int runday = -1;  // for a car that needs maintenance: where its type's latest run starts
+        int runday = -1; // for a car that needs maintenance: where its type's latest run starts
     };
     // The least (cost, LeftTime, rank) seen so far and its car, rank being the
     // candidate's place in choosecar's order.
@@ -175,18 +176,18 @@ private:
                          entry->car.data()};
     }
     struct Outcome {
-        int stopped = 0;          // first position the trial did not take
-        std::int64_t rent = 0;    // its rent less the base's over the steps taken
-        std::int64_t fleet = 0;   // likewise for the fleet cost
+        int stopped = 0;        // first position the trial did not take
+        std::int64_t rent = 0;  // its rent less the base's over the steps taken
+        std::int64_t fleet = 0; // likewise for the fleet cost
     };
-    Asolution *work = nullptr;               // the solution the logged allocation lives in
-    bool baseready = false;                  // work holds the logged base allocation
+    Asolution *work = nullptr; // the solution the logged allocation lives in
+    bool baseready = false;    // work holds the logged base allocation
     std::vector<std::uint64_t> rentkeys;
-    std::vector<orderstruct *> positions;    // work's entries in list order
-    std::vector<EntryView> views;            // and what allocation reads of them
-    std::vector<char> inrent;                // per position: named by the rent set so far
+    std::vector<orderstruct *> positions;            // work's entries in list order
+    std::vector<EntryView> views;                    // and what allocation reads of them
+    std::vector<char> inrent;                        // per position: named by the rent set so far
     std::unordered_map<std::uint64_t, Span> keyspan; // entry name -> positions it matches
-    std::vector<StepLog> baselog;            // the base allocation, step by step
+    std::vector<StepLog> baselog;                    // the base allocation, step by step
     // One trial's steps over the positions first..end-1: the ones it planned
     // itself, in order, with their logs; at every other one it made the base's.
     struct TrialSteps {
@@ -205,8 +206,8 @@ private:
             end = position + 1;
         }
     };
-    TrialSteps triallog;                     // the trial just run
-    TrialSteps keptlog;                      // the winning trial of this iteration
+    TrialSteps triallog; // the trial just run
+    TrialSteps keptlog;  // the winning trial of this iteration
     std::int64_t keptcost1 = 0;
     std::int64_t keptcost2 = 0;
     // Totals of earlier trials: a trial's plan stays the same while every
@@ -217,12 +218,12 @@ private:
     };
     std::unordered_map<std::uint64_t, CachedTrial> trialcache;
     std::vector<std::uint64_t> basebits; // per position: served in the base
-    int baseat = 0;                          // work holds the base state before this position
+    int baseat = 0;                      // work holds the base state before this position
     std::int64_t basecost1 = 0;
     std::int64_t basecost2 = 0;
-    int buyfrom = 0;                         // first position a bought car can serve
-    std::int64_t buycost = 0;                // the bought car's purchase record cost
-    bool buyran = false;                     // the last purchase was planned, not remembered
+    int buyfrom = 0;          // first position a bought car can serve
+    std::int64_t buycost = 0; // the bought car's purchase record cost
+    bool buyran = false;      // the last purchase was planned, not remembered
     std::unordered_map<std::int64_t, std::int64_t> buycache; // (type, day) -> plan total
     // Base car states and shop cells beside the trial's, for noticing when a
     // trial is back in step with the base allocation.
@@ -237,7 +238,7 @@ private:
     // place in its list.
     std::array<std::vector<int>, kMaxCarTypes + 1> diffnumbers;
     std::vector<int> diffplace;
-    int trialextra = 0;            // type of the car only the trial has, or 0
+    int trialextra = 0;                           // type of the car only the trial has, or 0
     std::array<int, kMaxCarTypes + 1> typediff{}; // differing cars per type
     std::uint32_t diffmask = 0;                   // the types with differing cars
     static constexpr int kDayWords = (kShopDays + 63) / 64;
@@ -245,7 +246,7 @@ private:
     // base has ([1]), and masks of the days holding any.
     std::array<std::array<int, kShopDays>, 2> diffdaycount{};
     std::array<std::array<std::uint64_t, kDayWords>, 2> diffdaymask{};
-    std::vector<std::uint32_t> searchmask;        // per position: the types its search reads
+    std::vector<std::uint32_t> searchmask; // per position: the types its search reads
     // Per position, what a trial's scan tests of the base's step, side by side.
     struct ScanInfo {
         int shopfrom;
@@ -258,7 +259,7 @@ private:
     int lastbaseonly = -1;
     int lasttrialonly = -1;
     int firsttrialonly = 0;
-    const OrderListClass *viewsof = nullptr;      // the list positions and views describe
+    const OrderListClass *viewsof = nullptr; // the list positions and views describe
     int diffcars = 0;
     int diffcells = 0;
     int firstdiffday = 0; // bounds of the days that have held a differing cell
@@ -299,12 +300,9 @@ private:
     bool replayable(int position) const;
     bool cardiffersnow(int type, int number) const;
     bool differingcarslose(const EntryView &entry, const StepLog &base) const;
-    template <typename Visit>
-    bool anysearchedtype(const EntryView &entry, Visit visit) const;
-    template <typename Visit>
-    bool anydifferingcarof(int type, Visit visit) const;
-    template <typename Visit>
-    bool anydifferingcar(const EntryView &entry, Visit visit) const;
+    template <typename Visit> bool anysearchedtype(const EntryView &entry, Visit visit) const;
+    template <typename Visit> bool anydifferingcarof(int type, Visit visit) const;
+    template <typename Visit> bool anydifferingcar(const EntryView &entry, Visit visit) const;
     static int placeof(const EntryView &entry, int type);
     static int rankof(int place, int number);
     static Best basechoice(const EntryView &entry, const StepLog &base, Choice &choice);
@@ -328,13 +326,7 @@ private:
     void dropbuytrial();
 
     // Progress on a terminal's standard error while planning runs long.
-    bool progressshown = false;
-    bool progressdrawn = false;
-    long progressstart = 0;
-    long progresslast = 0;
-    void startprogress();
-    void reportprogress(const char *phase, int iteration, int total);
-    void endprogress();
+    progressmeter progress;
 
     int countunallocated(Asolution &onesolution);
     std::vector<orderstruct *> onepositions; // the improved plan's entries in list order
@@ -345,7 +337,7 @@ private:
         bool ready = false;
         bool stale = true; // the best plan has changed since the last count
         std::vector<orderstruct *> best, buy, temp;
-        std::vector<int> unallocated; // positions of the best plan's rented entries
+        std::vector<int> unallocated;               // positions of the best plan's rented entries
         std::unordered_map<int, int> firstposition; // onumber -> its first position
         companyclass *planner_ = nullptr;
         void prepare(companyclass &planner);

@@ -10,17 +10,23 @@
 #include "orderclass.h"
 
 // Limits of the model. Inputs that break them are refused when read.
-constexpr int kMaxCarTypes = 25;       // car types 1..25
-constexpr int kMaxCarsPerType = 50;    // own and bought cars 1..50
-constexpr int kMaxSubsPairs = 25;      // substitution lines
-constexpr int kMaxCandidates = (kMaxCarTypes + 1) * kMaxCarsPerType; // every car of every acceptable type
-constexpr int kMaxRentSet = 299;       // rent set elements 1..299
-constexpr int kMaxOverlap = 299;       // overlap set elements 1..299, the target included
-constexpr int kLastDay = 730;          // shop timetable covers days 0..730
+constexpr int kMaxCarTypes = 25;    // car types 1..25
+constexpr int kMaxCarsPerType = 50; // own and bought cars 1..50
+constexpr int kMaxSubsPairs = 25;   // substitution lines
+constexpr int kMaxCandidates =
+    (kMaxCarTypes + 1) * kMaxCarsPerType; // every car of every acceptable type
+constexpr int kMaxRentSet = 299;          // rent set elements 1..299
+constexpr int kMaxOverlap = 299;          // overlap set elements 1..299, the target included
+constexpr int kLastDay = 730;             // shop timetable covers days 0..730
 constexpr int kShopDays = kLastDay + 1;
-constexpr int kMaxShopSlots = 10;      // slots 1..10 per day
-constexpr int kFeasibleSlots = 4;      // slots the feasibility test watches
-constexpr int kMaxFileName = 254;      // characters, without the terminating zero
+constexpr int kMaxShopSlots = 10; // slots 1..10 per day
+constexpr int kFeasibleSlots = 4; // slots the feasibility test watches
+constexpr int kMaxFileName = 254; // characters, without the terminating zero
+
+// An answer letter, in either case: isletter(answer, 'r') for "r" or "R".
+constexpr bool isletter(char answer, char lower) {
+    return answer == lower || answer == lower - 'a' + 'A';
+}
 
 // The problem's global line.
 struct GlobalAttrib {
@@ -31,18 +37,18 @@ struct GlobalAttrib {
 
 // One car type, fields in the order of its resource line.
 struct CarAttrib {
-    int RType = 0;          // type number as written; element 0: the number of types
-    int Stock = 0;          // cars of the type, own and bought
-    int Utime = 0;          // usage allowance between maintenances (days)
-    int Mtime = 0;          // days one maintenance lasts
-    int Mcap = 0;           // free shop slots a day needs to take a car of this type
-    int Crent = 0;          // rent per day of an entry no company car serves
-    int Cafix = 0;          // fixed cost of serving one entry
-    int Catd = 0;           // cost per day of serving an entry
-    std::int64_t Cbuy = 0;  // purchase price
-    int Cstock = 0;         // holding cost per day of a bought car
-    int Cmaint = 0;         // cost of one maintenance
-    int Maxbuy = 0;         // most cars one solution may buy
+    int RType = 0;         // type number as written; element 0: the number of types
+    int Stock = 0;         // cars of the type, own and bought
+    int Utime = 0;         // usage allowance between maintenances (days)
+    int Mtime = 0;         // days one maintenance lasts
+    int Mcap = 0;          // free shop slots a day needs to take a car of this type
+    int Crent = 0;         // rent per day of an entry no company car serves
+    int Cafix = 0;         // fixed cost of serving one entry
+    int Catd = 0;          // cost per day of serving an entry
+    std::int64_t Cbuy = 0; // purchase price
+    int Cstock = 0;        // holding cost per day of a bought car
+    int Cmaint = 0;        // cost of one maintenance
+    int Maxbuy = 0;        // most cars one solution may buy
 };
 
 // One substitution pair: type Rtype2 may serve orders requesting Rtype1.
