@@ -5,20 +5,14 @@
 #include <string>
 #include <tuple>
 
+#include "text.h"
+
 namespace fleetcheck {
 
 namespace {
 
 constexpr int kFarDay =
     std::numeric_limits<int>::max() / 2; // end of the idle days after the last order
-
-std::string carname(int type, int car) {
-    return "type " + std::to_string(type) + " car " + std::to_string(car);
-}
-
-std::string period(int from, int to) {
-    return "days " + std::to_string(from) + " to " + std::to_string(to);
-}
 
 std::string ordertext(const ChainService &s) {
     return "order " + std::to_string(s.onumber) + " (" + period(s.sttime, s.endtime) + ")";

@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "text.h"
+
 namespace fleetcheck {
 
 namespace {
@@ -50,10 +52,6 @@ std::string num(double v) {
     if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
         s.resize(s.size() - 2);
     return s;
-}
-
-std::string days(int from, int to) {
-    return "days " + std::to_string(from) + " to " + std::to_string(to);
 }
 
 // One drawn bar: an order entry, a stay or a bought car's waiting time.
@@ -144,7 +142,7 @@ Bar Page::servicebar(const Service &s) const {
     if (problems.count(s.line) > 0)
         b.cls += " bad";
     b.label = std::to_string(v.onumber);
-    b.tip = "order " + std::to_string(v.onumber) + ", " + days(v.sttime, v.endtime) + " (" +
+    b.tip = "order " + std::to_string(v.onumber) + ", " + period(v.sttime, v.endtime) + " (" +
             std::to_string(v.duration()) + " days), requests type " + std::to_string(v.reqtype) +
             "\nserved by type " + std::to_string(s.type) +
             (p.shopon() ? " car " + std::to_string(s.car) : std::string()) + ", cost " +
@@ -169,8 +167,8 @@ Bar Page::staybar(const Stay &st) const {
         prepares = "prepares order " +
                    std::to_string(p.variants[static_cast<std::size_t>(s.variant)].onumber);
     }
-    b.tip = "maintenance of type " + std::to_string(st.type) + " car " + std::to_string(st.car) +
-            ", " + days(st.firstday, st.lastday) + ", " + prepares + ", cost " +
+    b.tip = "maintenance of " + carname(st.type, st.car) + ", " + period(st.firstday, st.lastday) +
+            ", " + prepares + ", cost " +
             std::to_string(p.cars[static_cast<std::size_t>(st.type)].Cmaint) + "\nmaint line " +
             std::to_string(st.line);
     b.tip = withproblems(b.tip, st.line);
@@ -300,7 +298,7 @@ void Page::addrentedrows(int type) {
         b.to = v.endtime;
         b.cls = "bar rent";
         b.label = std::to_string(v.onumber);
-        b.tip = "order " + std::to_string(v.onumber) + ", " + days(v.sttime, v.endtime) + " (" +
+        b.tip = "order " + std::to_string(v.onumber) + ", " + period(v.sttime, v.endtime) + " (" +
                 std::to_string(v.duration()) + " days), rented at type " + std::to_string(type) +
                 "'s rate, cost " +
                 std::to_string(static_cast<std::int64_t>(a.Crent) * v.duration());
@@ -335,7 +333,7 @@ std::string Page::axis(int height) const {
         out += "<line class=\"horizon\" x1=\"" + num(x(d)) + "\" y1=\"" +
                std::to_string(kAxisHeight - 6) + "\" x2=\"" + num(x(d)) + "\" y2=\"" +
                std::to_string(height) + "\"><title>horizon " +
-               days(p.glob.glsttime, p.glob.glendtime) + "</title></line>";
+               period(p.glob.glsttime, p.glob.glendtime) + "</title></line>";
     return out + "</g>";
 }
 
@@ -531,12 +529,9 @@ std::string Page::render() {
         escape(plan.file) + "</title><style>" + kStyle + "</style></head><body><header><h1>Plan " +
         escape(plan.file) + " for " + escape(p.file) + "</h1><p class=\"verdict " +
         (broken == 0 ? "ok\">The plan holds."
-                     : "broken\">The plan breaks " + std::to_string(broken) +
-                           (broken == 1 ? " rule." : " rules.")) +
-        " Horizon " + days(p.glob.glsttime, p.glob.glendtime) + ", shop " +
-        (p.shopon()
-             ? std::to_string(p.glob.glmcap) + (p.glob.glmcap == 1 ? " slot" : " slots") + " a day"
-             : std::string("off")) +
+                     : "broken\">The plan breaks " + counted(broken, "rule.", "rules.")) +
+        " Horizon " + period(p.glob.glsttime, p.glob.glendtime) + ", shop " +
+        (p.shopon() ? counted(p.glob.glmcap, "slot", "slots") + " a day" : std::string("off")) +
         ".</p></header><main><div class=\"scroll\">" + svg() + "</div>" + sidepanel() +
         "</main></body></html>\n";
     return out;

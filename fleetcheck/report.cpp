@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "check.h"
+#include "text.h"
 
 namespace fleetcheck {
 
@@ -33,11 +34,6 @@ std::string figure(const std::string &label, std::int64_t value) {
     return line;
 }
 
-// `word` is the singular; `many` its plural.
-std::string plural(int n, const std::string &word, const std::string &many) {
-    return std::to_string(n) + " " + (n == 1 ? word : many);
-}
-
 std::string costtext(const Problem &problem, const Report &report) {
     const Costs &c = report.costs;
     std::string text = "Cost\n";
@@ -47,15 +43,15 @@ std::string costtext(const Problem &problem, const Report &report) {
             if (problem.variants[v].reqtype == t)
                 entries += report.rented[v];
         text += figure("rent, type " + std::to_string(t) + " (" +
-                           plural(entries, "entry", "entries") + ")",
+                           counted(entries, "entry", "entries") + ")",
                        c.rent[static_cast<std::size_t>(t)]);
     }
     text += figure("allocation, fixed", c.allocfixed);
     text += figure("allocation, per day", c.allocdays);
-    text +=
-        figure("maintenance (" + plural(report.counts.stays, "stay", "stays") + ")", c.maintenance);
-    text += figure("purchase (" + plural(static_cast<int>(report.purchases.size()), "car", "cars") +
-                       ")",
+    text += figure("maintenance (" + counted(report.counts.stays, "stay", "stays") + ")",
+                   c.maintenance);
+    text += figure("purchase (" +
+                       counted(static_cast<int>(report.purchases.size()), "car", "cars") + ")",
                    c.purchase);
     text += figure("holding", c.holding);
     text += figure("total", c.total);
@@ -105,7 +101,7 @@ std::string formatreport(const Problem &problem, const ResultPlan &plan, const R
     const int broken = report.count(Kind::violation);
     text += broken == 0
                 ? "The plan holds.\n"
-                : "The plan breaks " + plural(broken, "rule", "rules") + " (listed above).\n";
+                : "The plan breaks " + counted(broken, "rule", "rules") + " (listed above).\n";
     return text;
 }
 

@@ -1,0 +1,138 @@
+// The checker's private parts, shared by its stages: reading the lines,
+// the readings of repeated order numbers, the cars and the shop, and the
+// figures and warnings. Nothing outside fleetcheck/check*.cpp includes it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chain.h"
+#include "check.h"
+
+namespace fleetcheck::detail {
+
+constexpr int kMaxReadings = 256;       // ways to match one order number's lines, tried
+constexpr long kMaxCombinations = 4096; // joint readings of order numbers sharing cars, tried
+constexpr int kCarKeyBase = kMaxCarsPerType + 1;
+inline int carkey(int type, int car) {
+    return type * kCarKeyBase + car;
+}
+// One way to match an order number's alloc lines to its distinct orders.
+struct Reading {
+    std::vector<int> variantof; // per alloc line of the number: index into its variants
+    std::int64_t cost = 0;      // its allocations and rentals, maintenance aside
+    bool inorder = true;        // keeps the writer's order of alloc and rent lines
+};
+
+// The readings of one kind that hold: how many, their costs, the cheapest.
+struct Tally {
+    long holding = 0;
+    std::int64_t cheapest = 0;
+    std::int64_t dearest = 0;
+    std::vector<std::size_t> best;
+
+    void add(std::int64_t cost, const std::vector<std::size_t> &pick) {
+        if (holding == 0 || cost < cheapest) {
+            cheapest = cost;
+            best = pick;
+        }
+        dearest = holding == 0 ? cost : std::max(dearest, cost);
+        ++holding;
+    }
+};
+
+struct OrderNumber {
+    int onumber = 0;
+    std::vector<int> variants; // problem variant indices
+    std::vector<int> allocs;   // services naming it with a known type
+    std::vector<int> lines;    // every alloc and rent line naming it, as (file line)
+    int claimed = 0;           // alloc lines naming it, of any type
+    int total = 0;             // entries ordered under the number
+    int rentcount = 0;         // entries its rent lines cover
+    std::vector<int> rents;    // rent line indices
+    std::vector<Reading> readings;
+    bool toomany = false;
+    int component = -1;
+};
+
+// Order numbers with several readings that share a resource, judged together.
+struct Component {
+    std::vector<int> numbers;   // order numbers
+    std::vector<int> resources; // cars (shop on) or types (shop off)
+    long holding = 0;           // joint readings that hold (in order, when some are)
+    bool inorder = false;       // those readings keep the writer's order
+    std::int64_t cheapest = 0;
+    std::int64_t dearest = 0;
+    bool tried = true;
+};
+
+class Checker {
+public:
+    Checker(const Problem &problem, const ResultPlan &plan) : p(problem), plan(plan) {}
+    Report run();
+
+private:
+    const Problem &p;
+    const ResultPlan &plan;
+    Report r;
+    std::map<int, int> boughtcar;                // car key -> purchase index (shop on)
+    std::vector<std::vector<int>> typepurchases; // per type: purchase indices
+    std::map<int, OrderNumber> numbers;
+    std::map<int, std::vector<int>> resourceservices; // resource -> service indices
+    std::map<int, std::vector<int>> carstays;         // car key -> stay indices
+    std::vector<Component> components;
+    std::vector<std::pair<int, int>> allocbounds; // per service: start-day bounds from order
+    std::vector<std::pair<int, int>> rentbounds;  // per rent line: the same
+    std::set<int> unsettled;                      // resources whose readings were too many to try
+    std::map<int, int> maintcharged;              // car key -> stays charged
+    std::map<int, int> assumedzero;               // per type: stays taken as booked, of 0 days
+    int assumedoutside = 0;                       // stays taken as booked: outside the horizon
+    std::string assumedexample;
+
+    void add(Kind kind, int line, std::string text) {
+        r.findings.push_back(Finding{kind, line, std::move(text)});
+    }
+    void violate(int line, std::string text) { add(Kind::violation, line, std::move(text)); }
+    bool validtype(int t) const { return t >= 1 && t <= p.types; }
+    int bought(int type) const {
+        return static_cast<int>(typepurchases[static_cast<std::size_t>(type)].size());
+    }
+    const OrderVariant &variant(int v) const { return p.variants[static_cast<std::size_t>(v)]; }
+    int resourceof(const Service &s) const;
+
+    void readbuys();
+    void readallocs();
+    void readrents();
+    void readmaints();
+    bool checkcount(OrderNumber &on);
+    bool checkalloctypes(const OrderNumber &on);
+    void findreadings(OrderNumber &on);
+    bool rentsfit(const OrderNumber &on, const std::vector<int> &assigned) const;
+    std::int64_t readingcost(const OrderNumber &on, const std::vector<int> &variantof) const;
+    void apply(const OrderNumber &on, const Reading &reading);
+    void formcomponents();
+    void settle(Component &c);
+    bool keepsorder(const Component &c) const;
+    void orderbounds();
+    bool inorder(const OrderNumber &on, const std::vector<int> &variantof,
+                 const std::vector<int> &assigned) const;
+    std::vector<ChainService> servicesof(int resource) const;
+    ChainResult evalcar(int key) const;
+    std::vector<Finding> evaltype(int type) const;
+    int evalresource(int resource, std::int64_t &maintcost) const;
+    void judgeresources();
+    void takecar(int key, const ChainResult &res);
+    void checkshop();
+    void checkslots(const std::vector<std::vector<int>> &onday);
+    void checkthreshold(const std::vector<std::vector<int>> &onday);
+    void addcosts();
+    void addcounts();
+    void warnnumbers();
+    void noteassumed();
+};
+
+} // namespace fleetcheck::detail
