@@ -68,7 +68,7 @@ struct Costs {
     std::int64_t allocdays = 0;     // Catd x days per served entry
     std::int64_t maintenance = 0;   // Cmaint per maintenance stay
     std::int64_t purchase = 0;      // Cbuy per bought car
-    std::int64_t holding = 0;       // Cstock x (last horizon day - purchase day)
+    std::int64_t holding = 0;       // Cstock x max(0, last horizon day - purchase day)
     std::int64_t total = 0;
     // When orders on several lines share a number, the result file may allow
     // several readings; `total` is the cheapest that holds, `dearest` the

@@ -192,11 +192,11 @@ void Page::addcarrows(int type) {
         wait.from = first;
         wait.to = std::max(first, pu.day);
         wait.cls = "notyet";
-        wait.tip =
-            "bought on day " + std::to_string(pu.day) + " for " + std::to_string(a.Cbuy) +
-            ", holding " +
-            std::to_string(static_cast<std::int64_t>(a.Cstock) * (p.glob.glendtime - pu.day)) +
-            "\nbuy line " + std::to_string(pu.line);
+        wait.tip = "bought on day " + std::to_string(pu.day) + " for " + std::to_string(a.Cbuy) +
+                   ", holding " +
+                   std::to_string(static_cast<std::int64_t>(a.Cstock) *
+                                  std::max(0, p.glob.glendtime - pu.day)) +
+                   "\nbuy line " + std::to_string(pu.line);
         wait.tip = withproblems(wait.tip, pu.line);
         row.bars.push_back(wait);
     }

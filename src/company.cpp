@@ -565,12 +565,18 @@ bool companyclass::addnewcar(Asolution &onesolution, int CarType) {
     const int n = ++onesolution.newcars[CarType][0].LeftTime;
     ++onesolution.numofbuy[CarType];
     const int s = onesolution.OrderList.Current->sttime;
-    const CarStatType record{attrib.Utime, s,
-                             static_cast<std::int64_t>(attrib.Cstock) * (glob.glendtime - s) +
-                                 attrib.Cbuy};
+    const CarStatType record{attrib.Utime, s, purchasecost(attrib, s)};
     onesolution.cars[CarType][attrib.Stock] = record;
     onesolution.newcars[CarType][n] = record;
     return true;
+}
+
+// The price plus holding from the purchase day to the horizon's last day; a
+// car bought for an order after the horizon is held for no day, never for a
+// negative number of days that would make buying it look cheaper.
+std::int64_t companyclass::purchasecost(const CarAttrib &attrib, int day) const {
+    const int helddays = std::max(0, glob.glendtime - day);
+    return static_cast<std::int64_t>(attrib.Cstock) * helddays + attrib.Cbuy;
 }
 
 void companyclass::delnewcar(Asolution &onesolution, int CarType) {

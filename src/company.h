@@ -91,6 +91,8 @@ public:
     void buydecision();
     bool addnewcar(Asolution &onesolution, int CarType);
     void delnewcar(Asolution &onesolution, int CarType);
+    // What a car of the type bought on `day` has cost before serving any order.
+    std::int64_t purchasecost(const CarAttrib &attrib, int day) const;
 
     // ---- Costing and results ----
     void ComputeCost(Asolution &onesolution);

@@ -53,6 +53,9 @@ const WholeRunCase kWholeRuns[] = {
     {"BuyAnswerUpperCaseRSelectsTheRentHeuristic", "buy_rent_heuristic", "1 a n R"},
     {"RentHeuristicAllocatesTheTrialBeforeItsRentDecision", "buy_rent_heuristic_allocates_first",
      "1 a n r"},
+    {"CarBoughtAfterTheHorizonIsHeldForNoDay", "buy_after_horizon", "1 a n a"},
+    {"CarBoughtAfterTheHorizonIsHeldForNoDayUnderTheRentHeuristic", "buy_after_horizon",
+     "1 a n r"},
 };
 
 void PrintTo(const WholeRunCase &c, std::ostream *os) {
