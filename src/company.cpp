@@ -8,9 +8,12 @@
 #include <limits>
 #include <ostream>
 
+#include <unistd.h>
+
 #include "dialogue.h"
 #include "progress.h"
 #include "resultwriter.h"
+#include "summary.h"
 
 namespace {
 
@@ -36,34 +39,60 @@ void companyclass::setshop(Asolution &onesolution, int glmcap) {
 
 void companyclass::Run(std::istream &in, std::ostream &out) {
     const Answers answers = askanswers(in, out);
+    out << "Running...\n" << std::flush;
+    const Summary summary = Solve(answers);
+    if (::isatty(STDERR_FILENO)) {
+        out << std::flush;
+        std::fputs(formatsummary(summary).c_str(), stderr);
+        std::fflush(stderr);
+    }
+    char timing[96];
+    std::snprintf(timing, sizeof timing, "The time was: %f\n Press any key",
+                  static_cast<std::int32_t>(summary.millis) * 0.001);
+    out << timing << std::flush;
+    printstats();
+}
+
+void companyclass::takeanswers(const Answers &answers) {
+    const auto fits = [](const std::string &name, const char *what) {
+        if (name.size() > static_cast<std::size_t>(kMaxFileName))
+            throw InputError(std::string("The ") + what + " file name is longer than " +
+                             std::to_string(kMaxFileName) + " characters.");
+    };
+    fits(answers.problem, "problem");
+    fits(answers.result, "result");
     std::memcpy(FileName, answers.problem.c_str(), answers.problem.size() + 1);
     std::memcpy(outfilename4, answers.result.c_str(), answers.result.size() + 1);
     size = answers.size;
     type = answers.type;
-    const char subschar = answers.subschar;
     buytype = answers.buytype;
-    out << "Running...\n" << std::flush;
+}
 
+Summary companyclass::Solve(const Answers &answers) {
+    takeanswers(answers);
     readproblem(tempsolution.OrderList);
     readproblem(bestsolution.OrderList);
-    const long start = clockmillis();
-    progress.start();
-    Plan(subschar);
+    planstart = clockmillis();
+    if (showprogress)
+        progress.start();
+    Plan(answers.subschar);
     progress.end();
     const long end = clockmillis();
-    WriteOutput(bestsolution);
+    if (!answers.result.empty())
+        WriteOutput(bestsolution);
+    Summary summary = summarize(*this);
+    summary.millis = end - planstart;
+    return summary;
+}
 
-    char timing[96];
-    std::snprintf(timing, sizeof timing, "The time was: %f\n Press any key",
-                  static_cast<std::int32_t>(end - start) * 0.001);
-    out << timing << std::flush;
-    if (std::getenv("FLEETPLAN_STATS") != nullptr)
-        std::fprintf(
-            stderr,
-            "trials=%lld steps=%lld replays=%lld entries=%d allocate=%ld buy=%ld rent=%ld\n",
-            trials, trialsteps, replays, bestsolution.OrderList.getnumorder(),
-            phasemillis[0] - start, phasemillis[1] - phasemillis[0],
-            phasemillis[2] - phasemillis[1]);
+void companyclass::printstats() const {
+    if (std::getenv("FLEETPLAN_STATS") == nullptr)
+        return;
+    std::fprintf(stderr,
+                 "trials=%lld steps=%lld replays=%lld entries=%d allocate=%ld buy=%ld rent=%ld\n",
+                 trials, trialsteps, replays, bestsolution.OrderList.getnumorder(),
+                 phasemillis[0] - planstart, phasemillis[1] - phasemillis[0],
+                 phasemillis[2] - phasemillis[1]);
 }
 
 // The phases in their fixed order. Substitution is switched on only after the
@@ -646,11 +675,20 @@ std::string companyclass::FormatOutput(Asolution &onesolution) {
                 appendline(text, "alloc", k, entry->onumber, shop ? entry->allocatedcar.number : 1);
         }
     text += '\n';
-    if (!shop)
-        return text;
+    for (const MaintStay &stay : maintstays(onesolution))
+        appendline(text, "maint", stay.type, stay.car, stay.day);
+    return text;
+}
+
+// A stay is Mtime booked cells of one car in a row of days; the count restarts
+// at every Mtime-th cell, so a booking cut by the horizon start shifts it.
+std::vector<companyclass::MaintStay> companyclass::maintstays(const Asolution &onesolution) const {
+    std::vector<MaintStay> stays;
+    if (!onesolution.maintshop.Maintenance)
+        return stays;
     const int firstday = std::max(glob.glsttime, 0);
     const int lastday = std::min(glob.glendtime, kLastDay);
-    for (int k = 1; k <= types; ++k)
+    for (int k = 1; k <= carsdata[0].RType; ++k)
         for (int j = 1; j <= carsdata[k].Stock; ++j) {
             int counter = 0;
             for (int d = firstday; d <= lastday; ++d) {
@@ -660,13 +698,13 @@ std::string companyclass::FormatOutput(Asolution &onesolution) {
                     if (day.Cars[s].CarID != k || day.Cars[s].number != j)
                         continue;
                     if (counter == 0)
-                        appendline(text, "maint", k, j, d);
+                        stays.push_back(MaintStay{k, j, d});
                     if (++counter == carsdata[k].Mtime)
                         counter = 0;
                 }
             }
         }
-    return text;
+    return stays;
 }
 
 void companyclass::WriteOutput(Asolution &onesolution) {

@@ -9,10 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "answers.h"
 #include "fileread.h"
 #include "maint.h"
 #include "orderlist.h"
 #include "progress.h"
+#include "summary.h"
 #include "typecons.h"
 
 // One complete plan.
@@ -60,7 +62,10 @@ public:
     long long trials = 0;     // trial plans evaluated in this run
     long long trialsteps = 0; // entries those trials allocated
     long long replays = 0;    // of those, steps taken over from the base allocation
+    long planstart = 0;       // clock at the start of planning
     long phasemillis[3] = {}; // clock at the end of the first allocation, buy and rent phases
+    // The progress line on a terminal's standard error while planning runs long.
+    bool showprogress = true;
 
     companyclass() = default;
     companyclass(const companyclass &) = delete;
@@ -70,6 +75,15 @@ public:
     // Asks the six questions on `in`/`out`, plans and writes the result file.
     // Throws InputError on a refused answer or an unusable file.
     void Run(std::istream &in, std::ostream &out);
+    // The one planning entry of the dialogue and the flags: reads the problem
+    // named in `answers`, plans under them and writes the result file named
+    // there (none when that name is empty). Writes nothing to the console but
+    // the progress line (see showprogress). Plan one problem per planner.
+    // Throws InputError on a refused name or an unusable file.
+    Summary Solve(const Answers &answers);
+    // With FLEETPLAN_STATS set, the run's trial counts and phase times on
+    // standard error.
+    void printstats() const;
     // The planning phases after the problem is read, with the substitution answer.
     void Plan(char subschar);
 
@@ -100,6 +114,19 @@ public:
     std::string FormatOutput(Asolution &onesolution);
     // Writes the result file named outfilename4, replacing it only once complete.
     void WriteOutput(Asolution &onesolution);
+    // One maintenance stay as the result file lists it: car type, car number
+    // and the stay's first day.
+    struct MaintStay {
+        int type = 0;
+        int car = 0;
+        int day = 0;
+    };
+    // A plan's stays in the result file's order; none with the shop off.
+    std::vector<MaintStay> maintstays(const Asolution &onesolution) const;
+    // A car short of allowance for the order, and not at full allowance.
+    bool needsmaintenance(const CarStatType &car, int cartype, int duration) const {
+        return car.LeftTime < duration && car.LeftTime != carsdata[cartype].Utime;
+    }
 
 private:
     CarSetArray candidates{}; // scratch of the reference allocation pass
@@ -353,14 +380,11 @@ private:
     void findoverlapat(int position, ovlsetarray &ovlset, int &numoverlap);
     orderstruct *nthunallocated(Asolution &onesolution, int n);
     orderstruct *firstwithonumber(Asolution &onesolution, int onumber);
-    // A car short of allowance for the order, and not at full allowance.
-    bool needsmaintenance(const CarStatType &car, int cartype, int duration) const {
-        return car.LeftTime < duration && car.LeftTime != carsdata[cartype].Utime;
-    }
     std::int64_t servingcost(int cartype, int duration) const {
         const CarAttrib &attrib = carsdata[cartype];
         return static_cast<std::int64_t>(attrib.Catd) * duration + attrib.Cafix;
     }
     void readproblem(OrderListClass &OrderList);
+    void takeanswers(const Answers &answers);
     static void setshop(Asolution &onesolution, int glmcap);
 };

@@ -48,25 +48,13 @@ std::string askname(std::istream &in, std::ostream &out, const Question &q) {
     return word;
 }
 
-// An optionally signed decimal integer that fits an int, and nothing else.
 int askinteger(std::istream &in, std::ostream &out, const Question &q) {
     const std::string word = askword(in, out, q);
-    std::size_t p = (word[0] == '+' || word[0] == '-') ? 1 : 0;
-    if (p == word.size())
-        refuse(q, "\"" + word + "\" is not a whole number");
-    long long value = 0;
-    for (; p < word.size(); ++p) {
-        if (word[p] < '0' || word[p] > '9')
-            refuse(q, "\"" + word + "\" is not a whole number");
-        value = value * 10 + (word[p] - '0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            refuse(q, "\"" + word + "\" is out of range");
-    }
-    if (word[0] == '-')
-        value = -value;
-    if (value > std::numeric_limits<int>::max())
-        refuse(q, "\"" + word + "\" is out of range");
-    return static_cast<int>(value);
+    int value = 0;
+    const std::string fault = wholenumber(word, value);
+    if (!fault.empty())
+        refuse(q, fault);
+    return value;
 }
 
 char askchar(std::istream &in, std::ostream &out, const Question &q) {
@@ -81,6 +69,25 @@ char askchar(std::istream &in, std::ostream &out, const Question &q) {
 }
 
 } // namespace
+
+std::string wholenumber(const std::string &word, int &value) {
+    std::size_t p = (!word.empty() && (word[0] == '+' || word[0] == '-')) ? 1 : 0;
+    if (p >= word.size())
+        return "\"" + word + "\" is not a whole number";
+    long long magnitude = 0;
+    for (; p < word.size(); ++p) {
+        if (word[p] < '0' || word[p] > '9')
+            return "\"" + word + "\" is not a whole number";
+        magnitude = magnitude * 10 + (word[p] - '0');
+        if (magnitude > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            return "\"" + word + "\" is out of range";
+    }
+    const long long signed_value = word[0] == '-' ? -magnitude : magnitude;
+    if (signed_value > std::numeric_limits<int>::max())
+        return "\"" + word + "\" is out of range";
+    value = static_cast<int>(signed_value);
+    return "";
+}
 
 Answers askanswers(std::istream &in, std::ostream &out) {
     Answers answers;

@@ -1,4 +1,5 @@
-// fleetplan: asks six questions, plans the fleet and writes the result file.
+// fleetplan: asks six questions, plans the fleet and writes the result file;
+// with arguments, takes the answers from its flags instead.
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -6,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "batch.h"
 #include "company.h"
 
 namespace {
@@ -33,20 +35,34 @@ void waitforkey() {
     std::cin.get();
 }
 
-} // namespace
-
-int main() {
+// Runs `plan`; a refusal ends it with one sentence on standard error.
+template <typename Plan> int refusing(Plan plan) {
     try {
-        company.Run(std::cin, std::cout);
+        plan();
     } catch (const InputError &error) {
         std::cout << std::flush;
         std::cerr << "fleetplan: " << error.what() << '\n';
-        return 1;
+        return kExitRefused;
     } catch (const std::bad_alloc &) {
         std::cout << std::flush;
         std::cerr << "fleetplan: out of memory: the problem has too many order entries.\n";
-        return 1;
+        return kExitRefused;
     }
-    waitforkey();
-    return 0;
+    return kExitPlanned;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc > 1) {
+        BatchOptions options;
+        const int status = parsebatch(argc, argv, options, std::cout, std::cerr);
+        if (status >= 0)
+            return status;
+        return refusing([&options] { runbatch(company, options, std::cout); });
+    }
+    const int status = refusing([] { company.Run(std::cin, std::cout); });
+    if (status == kExitPlanned)
+        waitforkey();
+    return status;
 }

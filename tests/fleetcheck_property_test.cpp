@@ -18,24 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Answers {
+struct Combination {
     int window;
     char search;
     char subs;
     char buy;
 };
 
-std::vector<Answers> everyanswer() {
-    std::vector<Answers> all;
+std::vector<Combination> everyanswer() {
+    std::vector<Combination> all;
     for (int window : {-1, 0, 1, 3})
         for (char search : {'a', 'r'})
             for (char subs : {'a', 'n'})
                 for (char buy : {'a', 'r'})
-                    all.push_back(Answers{window, search, subs, buy});
+                    all.push_back(Combination{window, search, subs, buy});
     return all;
 }
 
-std::string describe(const Answers &a) {
+std::string describe(const Combination &a) {
     return "window " + std::to_string(a.window) + ", search " + a.search + ", substitution " +
            a.subs + ", buy heuristic " + a.buy;
 }
@@ -59,15 +59,31 @@ void writetext(const fs::path &path, const std::string &text) {
     out << text;
 }
 
-// Plans with the planner in this process and returns its own total.
-std::int64_t planwith(const fs::path &problem, const fs::path &result, const Answers &a) {
+// Plans with the planner in this process and returns its summary.
+Summary planwith(const fs::path &problem, const fs::path &result, const Combination &a) {
     auto company = std::make_unique<companyclass>();
-    std::istringstream in(problem.string() + "\n" + result.string() + "\n" +
-                          std::to_string(a.window) + "\n" + a.search + "\n" + a.subs + "\n" +
-                          a.buy + "\n");
-    std::ostringstream out;
-    company->Run(in, out);
-    return company->bestsolution.totalcost;
+    return company->Solve(
+        Answers{problem.string(), result.string(), a.window, a.search, a.subs, a.buy});
+}
+
+// The planner's summary gives the checker's figures, which come from the two
+// files alone.
+void expectsamefigures(const Summary &s, const fleetcheck::Problem &p,
+                       const fleetcheck::Report &report) {
+    const fleetcheck::Counts &n = report.counts;
+    EXPECT_EQ(s.total, s.rent + s.fleet);
+    EXPECT_EQ(s.entries, n.entries);
+    EXPECT_EQ(s.rented, n.rented);
+    if (p.shopon()) {
+        EXPECT_EQ(s.byown, n.byown);
+        EXPECT_EQ(s.bybought, n.bybought);
+    }
+    EXPECT_EQ(s.byown + s.bybought, n.bycompany);
+    EXPECT_EQ(s.carsbought, static_cast<int>(report.purchases.size()));
+    EXPECT_EQ(s.stays, n.stays);
+    if (report.costs.dearest == report.costs.total) {
+        EXPECT_EQ(s.rent, report.costs.rentsum());
+    }
 }
 
 // ---- Problems: generated, then bent where the generator never goes ----
@@ -152,14 +168,16 @@ void checkeveryanswer(const fs::path &dir, const std::string &name, const std::s
     const fs::path problem = dir / (name + ".txt");
     const fs::path result = dir / (name + ".rsl");
     writetext(problem, text);
-    for (const Answers &a : everyanswer()) {
+    for (const Combination &a : everyanswer()) {
         SCOPED_TRACE(name + ", " + describe(a));
-        const std::int64_t planned = planwith(problem, result, a);
+        const Summary summary = planwith(problem, result, a);
+        const std::int64_t planned = summary.total;
         const fleetcheck::Problem p = fleetcheck::readproblem(problem.string());
         const fleetcheck::ResultPlan plan = fleetcheck::readresult(result.string());
         const fleetcheck::Report report = fleetcheck::checkplan(p, plan);
         ASSERT_TRUE(report.holds()) << fleetcheck::formatreport(p, plan, report);
         ASSERT_TRUE(report.costs.settled) << fleetcheck::formatreport(p, plan, report);
+        expectsamefigures(summary, p, report);
         if (report.costs.dearest == report.costs.total)
             EXPECT_EQ(report.costs.total, planned) << fleetcheck::formatreport(p, plan, report);
         else {

@@ -100,20 +100,37 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs the program with `input` as its standard input.
-inline ProgramRun runprogram(const TempDir &dir, const std::string &input) {
+// A word for the shell, quoted so that it stays one word.
+inline std::string shellword(const std::string &word) {
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs the program with `args` and `input` as its standard input.
+inline ProgramRun runwith(const TempDir &dir, const std::vector<std::string> &args,
+                          const std::string &input = "") {
     const std::string in = dir.file("stdin.txt");
     const std::string out = dir.file("stdout.txt");
     const std::string err = dir.file("stderr.txt");
     writefile(in, input);
-    const std::string command =
-        std::string("'") + FLEETPLAN_BINARY + "' < '" + in + "' > '" + out + "' 2> '" + err + "'";
+    std::string command = shellword(FLEETPLAN_BINARY);
+    for (const std::string &arg : args)
+        command.append(" ").append(shellword(arg));
+    command.append(" < ").append(shellword(in)).append(" > ").append(shellword(out));
+    command.append(" 2> ").append(shellword(err));
     const int raw = std::system(command.c_str());
     ProgramRun run;
     run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
     run.out = readfile(out);
     run.err = readfile(err);
     return run;
+}
+
+// Runs the program without arguments, with `input` as its standard input.
+inline ProgramRun runprogram(const TempDir &dir, const std::string &input) {
+    return runwith(dir, {}, input);
 }
 
 // The six answers, one a line, the way an operator types them.

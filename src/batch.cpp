@@ -1,0 +1,112 @@
+#include "batch.h"
+
+#include <map>
+#include <ostream>
+#include <regex>
+
+#include <CLI/CLI.hpp>
+
+#include "company.h"
+#include "dialogue.h"
+#include "summary.h"
+#include "version.h"
+
+namespace {
+
+// Each flag word and the dialogue letter it stands for.
+using Letters = std::map<std::string, char>;
+const Letters kSearchWords = {{"all", 'a'}, {"required", 'r'}};
+const Letters kSubstitutionWords = {{"allow", 'a'}, {"not", 'n'}};
+const Letters kBuyWords = {{"allocation", 'a'}, {"rent", 'r'}};
+
+void addword(CLI::App &app, const std::string &names, char &letter, const Letters &words,
+             const std::string &help) {
+    std::string shown;
+    for (const auto &[word, value] : words)
+        shown += (shown.empty() ? "" : "|") + word;
+    const CLI::Validator known(
+        [&words, shown](const std::string &word) {
+            return words.count(word) != 0 ? std::string()
+                                          : "\"" + word + "\" is not one of " + shown;
+        },
+        "");
+    app.add_option_function<std::string>(
+           names, [&letter, &words](const std::string &word) { letter = words.at(word); }, help)
+        ->type_name(shown)
+        ->check(known);
+}
+
+// CLI11's sentence, with its wording for a flag given without its value
+// made plain.
+std::string usagesentence(const CLI::ParseError &error) {
+    static const std::regex kMissingValue("^(.*): [0-9]+ required .* missing$");
+    return std::regex_replace(error.what(), kMissingValue, "$1 needs a value");
+}
+
+const CLI::Validator kNamed = CLI::Validator(
+    [](const std::string &name) {
+        return name.empty() ? std::string("the file name is empty") : std::string();
+    },
+    "");
+
+const CLI::Validator kWholeNumber = CLI::Validator(
+    [](const std::string &word) {
+        int ignored = 0;
+        return wholenumber(word, ignored);
+    },
+    "");
+
+} // namespace
+
+int parsebatch(int argc, const char *const *argv, BatchOptions &options, std::ostream &out,
+               std::ostream &err) {
+    Answers &a = options.answers;
+    a.size = 2;
+    a.type = 'a';
+    a.subschar = 'a';
+    a.buytype = 'a';
+    CLI::App app("Plans the fleet of PROBLEM and writes the plan to RESULT without the dialogue "
+                 "(started without arguments, fleetplan asks its six questions instead).",
+                 "fleetplan");
+    app.set_version_flag("--version", std::string("fleetplan ") + kVersion);
+    app.add_option("PROBLEM", a.problem, "the problem file")->required()->check(kNamed);
+    app.add_option("RESULT", a.result, "the result file, replaced only once the plan is complete")
+        ->required()
+        ->check(kNamed);
+    app.add_option_function<std::string>(
+           "-w,--window", [&a](const std::string &word) { wholenumber(word, a.size); },
+           "search window size: how many earlier entries the rent search reaches back over "
+           "(default 2)")
+        ->type_name("N")
+        ->check(kWholeNumber);
+    addword(app, "-s,--search", a.type, kSearchWords,
+            "earlier entries the rent search tries (default all)");
+    addword(app, "--substitution", a.subschar, kSubstitutionWords,
+            "substitute types in the final rent search (default allow)");
+    addword(app, "-b,--buy", a.buytype, kBuyWords,
+            "how a purchase is judged: after one allocation pass or a whole rent search "
+            "(default allocation)");
+    app.add_flag("--summary", options.summary, "print the plan's cost and counts");
+    app.add_flag("-q,--quiet", options.quiet, "no progress line on a terminal");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        out << app.help();
+        return kExitPlanned;
+    } catch (const CLI::CallForVersion &) {
+        out << app.version() << '\n';
+        return kExitPlanned;
+    } catch (const CLI::ParseError &error) {
+        err << "fleetplan: " << usagesentence(error) << " (see fleetplan --help).\n";
+        return kExitUsage;
+    }
+    return -1;
+}
+
+void runbatch(companyclass &planner, const BatchOptions &options, std::ostream &out) {
+    planner.showprogress = !options.quiet;
+    const Summary summary = planner.Solve(options.answers);
+    if (options.summary)
+        out << formatsummary(summary) << std::flush;
+    planner.printstats();
+}
