@@ -28,8 +28,6 @@ void appendline(std::string &text, const char *keyword, long long a, long long b
 // ======================= Run driver =======================
 
 void companyclass::readproblem(OrderListClass &OrderList) {
-    // The incremental evaluation's views of a list go stale with its nodes.
-    viewsof = nullptr;
     filereader.ReadFile(FileName, glob, carsdata, OrderList, subs);
 }
 
@@ -86,13 +84,12 @@ Summary companyclass::Solve(const Answers &answers) {
 }
 
 void companyclass::printstats() const {
-    if (std::getenv("FLEETPLAN_STATS") == nullptr)
-        return;
-    std::fprintf(stderr,
-                 "trials=%lld steps=%lld replays=%lld entries=%d allocate=%ld buy=%ld rent=%ld\n",
-                 trials, trialsteps, replays, bestsolution.OrderList.getnumorder(),
-                 phasemillis[0] - planstart, phasemillis[1] - phasemillis[0],
-                 phasemillis[2] - phasemillis[1]);
+    reportstats(planstats{trials,
+                          engine.trialsteps(),
+                          engine.replays(),
+                          bestsolution.OrderList.getnumorder(),
+                          {phasemillis[0] - planstart, phasemillis[1] - phasemillis[0],
+                           phasemillis[2] - phasemillis[1]}});
 }
 
 // The phases in their fixed order. Substitution is switched on only after the
@@ -172,6 +169,7 @@ void companyclass::Allocate(Asolution &onesolution, const rentstruct *rentset, i
         return;
     }
     // The candidate search has no side effect, so a rented entry skips it.
+    const allocationrule chooser = rule();
     rentkeys.clear();
     for (int k = 1; k <= numrent; ++k)
         rentkeys.push_back(entrykey(rentset[k].onumber, rentset[k].index));
@@ -184,9 +182,9 @@ void companyclass::Allocate(Asolution &onesolution, const rentstruct *rentset, i
                                               entrykey(entry->onumber, entry->index)))
             continue;
         const EntryView view = viewof(entry);
-        if (choosecar(onesolution, view, choice)) {
-            commitcar(onesolution, choice, view, log);
-            markentry(entry, log);
+        if (chooser.choose(onesolution, view, choice)) {
+            chooser.commit(onesolution, choice, view, log);
+            allocationrule::markentry(entry, log);
         }
     }
 }
@@ -197,6 +195,7 @@ void companyclass::Allocate(Asolution &onesolution, const rentstruct *rentset, i
 void companyclass::CheckFeasible(Asolution &onesolution, CarSetArray &CarSet, const int *car,
                                  int endtime, int duration) {
     int count = 0;
+    const allocationrule chooser = rule();
     const int searched = subsallow ? car[0] : 1;
     for (int s = 1; s <= searched; ++s) {
         const int t = car[s];
@@ -204,15 +203,13 @@ void companyclass::CheckFeasible(Asolution &onesolution, CarSetArray &CarSet, co
             const CarStatType &state = onesolution.cars[t][n];
             if (state.AvailableTime > endtime || count == kMaxCandidates)
                 continue;
-            std::int64_t cost = servingcost(t, duration);
-            if (onesolution.maintshop.Maintenance && needsmaintenance(state, t, duration)) {
-                const CarAttrib &attrib = carsdata[t];
-                if (!onesolution.maintshop.maintfeasible(attrib.Mcap, attrib.Mtime,
-                                                         state.AvailableTime, endtime - 1))
-                    continue;
-                cost += attrib.Cmaint;
-            }
-            CarSet[++count] = AllocCarStruct{t, n, cost};
+            const bool maint =
+                onesolution.maintshop.Maintenance && chooser.needsmaintenance(state, t, duration);
+            const CarAttrib &attrib = carsdata[t];
+            if (maint && !onesolution.maintshop.maintfeasible(attrib.Mcap, attrib.Mtime,
+                                                              state.AvailableTime, endtime - 1))
+                continue;
+            CarSet[++count] = AllocCarStruct{t, n, chooser.servingcost(t, duration, maint)};
         }
     }
     CarSet[0].CarID = count;
@@ -243,7 +240,7 @@ void companyclass::AllocCar(Asolution &onesolution, const CarSetArray &CarSet,
     CarStatType &state = onesolution.cars[pick.CarID][pick.number];
     const ACar named{pick.CarID, pick.number, target->onumber};
     const int duration = target->endtime - target->sttime;
-    if (onesolution.maintshop.Maintenance && needsmaintenance(state, pick.CarID, duration)) {
+    if (onesolution.maintshop.Maintenance && rule().needsmaintenance(state, pick.CarID, duration)) {
         onesolution.maintshop.maintalloc(named, attrib.Mcap, state.AvailableTime,
                                          target->sttime - 1, attrib.Mtime);
         state.LeftTime = attrib.Utime;
@@ -265,124 +262,64 @@ bool companyclass::inrentset(const orderstruct *target, const rentstruct *rentse
 
 // ======================= Rent decision =======================
 
+// The plain rules' count of the plan's unallocated entries.
 int companyclass::countunallocated(Asolution &onesolution) {
-    int count = 0;
-    OrderListClass &list = onesolution.OrderList;
-    for (list.gotohead(); !list.last(); list.gotonext())
-        if (!list.Current->alloc)
-            ++count;
-    return count;
+    onesolution.positions().unallocated(unallocated);
+    return static_cast<int>(unallocated.size());
 }
 
-orderstruct *companyclass::nthunallocated(Asolution &onesolution, int n) {
-    OrderListClass &list = onesolution.OrderList;
-    for (list.gotohead(); !list.last(); list.gotonext())
-        if (!list.Current->alloc && --n == 0)
-            return list.Current;
-    return nullptr;
+void companyclass::rentdecision(Asolution &onesolution) {
+    rentiterations(onesolution, true);
 }
 
 // For each unallocated entry in turn, tries renting instead each earlier
 // entry within the search window, and keeps the cheapest strictly better plan.
-void companyclass::rentdecision(Asolution &onesolution) {
+// The unallocated entries are recounted only when a trial has replaced the plan.
+void companyclass::rentiterations(Asolution &onesolution, bool report) {
     ovlsetarray ovlset{};
     int numoverlap = 0;
     numrent = 0;
     ComputeCost(onesolution);
-    baseready = false;
-    planchanged = true;
-    // The walks over the plan go by position, which the list's nodes keep.
-    if (!referencemode)
-        onepositions = listpositions(onesolution);
-    int totalnumrent = tallyunallocated(onesolution);
-    const bool nested = &onesolution == &tempforbuy;
+    engine.detach();
+    const listindex &entries = onesolution.positions();
+    int totalnumrent = countunallocated(onesolution);
+    planchanged = false;
     for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
-        if (!nested)
+        if (report)
             progress.report("Rent decision", j, std::min(totalnumrent, kMaxRentSet));
-        if (referencemode) {
-            orderstruct *target = nthunallocated(onesolution, numrent + 1);
-            if (target != nullptr) {
-                findoverlap(onesolution, target, ovlset, numoverlap);
-                ++numrent;
-                generate(onesolution, ovlset, numoverlap, numrent);
-            }
-        } else if (numrent < static_cast<int>(unallocated.size())) {
-            findoverlapat(unallocated[numrent], ovlset, numoverlap);
+        if (numrent < static_cast<int>(unallocated.size())) {
+            overlapat(entries, unallocated[numrent], ovlset, numoverlap);
             ++numrent;
-            planchanged = false;
             generate(onesolution, ovlset, numoverlap, numrent);
         }
-        totalnumrent = tallyunallocated(onesolution);
-    }
-    if (baseready)
-        Initialize(tempsolution, false);
-    baseready = false;
-}
-
-// The list's nodes in list order.
-std::vector<orderstruct *> companyclass::listpositions(Asolution &onesolution) {
-    std::vector<orderstruct *> nodes;
-    OrderListClass &list = onesolution.OrderList;
-    for (list.gotohead(); !list.last(); list.gotonext())
-        nodes.push_back(list.Current);
-    return nodes;
-}
-
-// countunallocated, keeping the positions of the unallocated entries; the plan
-// changes only when a trial wins.
-int companyclass::tallyunallocated(Asolution &onesolution) {
-    if (referencemode)
-        return countunallocated(onesolution);
-    if (planchanged) {
-        unallocatedof(onepositions, unallocated);
+        if (planchanged)
+            totalnumrent = countunallocated(onesolution);
         planchanged = false;
     }
-    return static_cast<int>(unallocated.size());
-}
-
-void companyclass::unallocatedof(const std::vector<orderstruct *> &nodes,
-                                 std::vector<int> &positions) {
-    positions.clear();
-    for (std::size_t k = 0; k < nodes.size(); ++k)
-        if (!nodes[k]->alloc)
-            positions.push_back(static_cast<int>(k));
-}
-
-// findoverlap for the entry at `position` of the plan's list.
-void companyclass::findoverlapat(int position, ovlsetarray &ovlset, int &numoverlap) {
-    numoverlap = 0;
-    int window = 1;
-    const orderstruct *target = onepositions[position];
-    const bool required = isletter(type, 'r');
-    for (int k = position - 1; k >= 0; --k) {
-        const orderstruct *entry = onepositions[k];
-        if (!required || inreqtype(target->car.data(), entry->car.data()))
-            ovlset[++numoverlap] = rentstruct{entry->onumber, entry->index};
-        if (entry->car[1] == target->car[1] && entry->endtime < target->sttime)
-            ++window;
-        if (window > size || numoverlap == kMaxOverlap - 1)
-            break;
-    }
-    ovlset[++numoverlap] = rentstruct{target->onumber, target->index};
+    if (engine.attached())
+        Initialize(tempsolution, false);
+    engine.detach();
 }
 
 // Walks back from the target until `size` earlier entries of its requested
 // type that end before it starts have been passed; the target comes last.
 void companyclass::findoverlap(Asolution &onesolution, orderstruct *target, ovlsetarray &ovlset,
                                int &numoverlap) {
+    const listindex &entries = onesolution.positions();
+    overlapat(entries, entries.positionof(target), ovlset, numoverlap);
+}
+
+void companyclass::overlapat(const listindex &entries, int position, ovlsetarray &ovlset,
+                             int &numoverlap) {
     numoverlap = 0;
     int window = 1;
-    const reqtype targetreq = target->car;
+    const orderstruct *target = entries.at(position);
     const bool required = isletter(type, 'r');
-    OrderListClass &list = onesolution.OrderList;
-    list.gotohead();
-    while (list.Current != target)
-        list.gotonext();
-    for (bool more = list.gotoprev(); more; more = list.gotoprev()) {
-        const orderstruct *entry = list.Current;
-        if (!required || inreqtype(targetreq.data(), entry->car.data()))
+    for (int k = position - 1; k >= 0; --k) {
+        const orderstruct *entry = entries.at(k);
+        if (!required || inreqtype(target->car.data(), entry->car.data()))
             ovlset[++numoverlap] = rentstruct{entry->onumber, entry->index};
-        if (entry->car[1] == targetreq[1] && entry->endtime < target->sttime)
+        if (entry->car[1] == target->car[1] && entry->endtime < target->sttime)
             ++window;
         if (window > size || numoverlap == kMaxOverlap - 1)
             break;
@@ -400,9 +337,17 @@ bool companyclass::inreqtype(const int *target, const int *searchreq) const {
     return false;
 }
 
-// Each candidate is tried as the rent set's newest element on a freshly
-// initialised tempsolution; only a strictly cheaper plan replaces the current
-// one, so the nearest candidate wins ties.
+// Each candidate is tried as the rent set's newest element; only a strictly
+// cheaper plan replaces the current one, so the nearest candidate wins ties.
+void companyclass::generate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
+                            int numrent) {
+    if (referencemode)
+        referencegenerate(onesolution, ovlset, numoverlap, numrent);
+    else
+        fastgenerate(onesolution, ovlset, numoverlap, numrent);
+}
+
+// The plain rules: every candidate planned on a freshly initialised tempsolution.
 void companyclass::referencegenerate(Asolution &onesolution, const ovlsetarray &ovlset,
                                      int numoverlap, int numrent) {
     bool better = false;
@@ -417,10 +362,47 @@ void companyclass::referencegenerate(Asolution &onesolution, const ovlsetarray &
             setbest(onesolution, tempsolution);
             chosen = i;
             better = true;
+            planchanged = true;
         }
         Initialize(tempsolution, false);
     }
     rentset[numrent] = better ? ovlset[chosen] : ovlset[numoverlap];
+}
+
+// The engine: every candidate evaluated against the logged base allocation,
+// a winner's whole plan written into tempsolution and copied, and the rent
+// set's new element made part of the base.
+void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
+                                int numrent) {
+    if (!engine.attached()) {
+        engine.attach(tempsolution, subsallow);
+        Initialize(tempsolution, false);
+        startbase(tempsolution);
+    }
+    bool better = false;
+    int chosen = 0;
+    for (int i = 1; i <= numoverlap - 1; ++i) {
+        ++trials;
+        if (engine.evaluaterent(ovlset[i]) < onesolution.totalcost) {
+            engine.applytrial();
+            ComputeCost(tempsolution);
+            setbest(onesolution, tempsolution);
+            engine.keeptrial(tempsolution.totalcost1, tempsolution.totalcost2);
+            chosen = i;
+            better = true;
+            planchanged = true;
+        }
+        engine.takeback();
+    }
+    const rentstruct added = better ? ovlset[chosen] : ovlset[numoverlap];
+    rentset[numrent] = added;
+    engine.commitrent(added);
+}
+
+void companyclass::startbase(Asolution &work) {
+    engine.runbase();
+    ComputeCost(work);
+    engine.setbasetotals(work.totalcost1, work.totalcost2);
 }
 
 // ======================= Solution copy =======================
@@ -457,54 +439,41 @@ void companyclass::setbest(Asolution &onesolution, Asolution &newsolution) {
 
 // ======================= Buy decision =======================
 
-orderstruct *companyclass::firstwithonumber(Asolution &onesolution, int onumber) {
-    OrderListClass &list = onesolution.OrderList;
-    for (list.gotohead(); !list.last(); list.gotonext())
-        if (list.Current->onumber == onumber)
-            return list.Current;
-    return nullptr;
+// Puts both trial lists' cursors on the first entry of the order; returns the
+// type to buy for it, the last its acceptable-type list names, or 0 when
+// there is no entry to try. Under the plain rules tempforbuy is unallocated
+// here; the engine's base holds it allocated, so the test only applies there.
+int companyclass::purchasetype(int onumber, bool incremental) {
+    const int position = tempforbuy.positions().firstof(onumber);
+    if (position < 0)
+        return 0;
+    orderstruct *entry = tempforbuy.positions().at(position);
+    if (!incremental && entry->alloc)
+        return 0;
+    tempforbuy.OrderList.Current = entry;
+    tempsolution.OrderList.Current = tempsolution.positions().at(position);
+    return entry->car[entry->car[0]];
 }
 
-// The buy decision's walks over the lists, by position: the three lists hold
-// the same entries in the same order, and the best plan changes only when a
-// purchase is kept.
-void companyclass::BuyWalks::prepare(companyclass &planner) {
-    best = planner.listpositions(planner.bestsolution);
-    buy = planner.listpositions(planner.tempforbuy);
-    temp = planner.listpositions(planner.tempsolution);
-    for (std::size_t k = 0; k < buy.size(); ++k)
-        firstposition.try_emplace(buy[k]->onumber, static_cast<int>(k));
-    planner_ = &planner;
-    ready = best.size() == buy.size() && best.size() == temp.size();
-    stale = true;
+// The plain rules: tempforbuy planned afresh with the new car.
+std::int64_t companyclass::plainpurchase(bool rentheuristic) {
+    Allocate(tempforbuy, rentset.data(), numrent);
+    if (rentheuristic)
+        rentiterations(tempforbuy, false);
+    else
+        ComputeCost(tempforbuy);
+    return tempforbuy.totalcost;
 }
 
-int companyclass::BuyWalks::countrented() {
-    if (stale) {
-        unallocatedof(best, unallocated);
-        stale = false;
-    }
-    return static_cast<int>(unallocated.size());
-}
-
-orderstruct *companyclass::BuyWalks::rented(int n) {
-    countrented();
-    return n >= 1 && n <= static_cast<int>(unallocated.size()) ? best[unallocated[n - 1]] : nullptr;
-}
-
-// firstwithonumber by position; the list's cursor ends on the entry found.
-orderstruct *companyclass::BuyWalks::first(Asolution &onesolution, int onumber) {
-    const auto it = firstposition.find(onumber);
-    std::vector<orderstruct *> &nodes = &onesolution == &planner_->tempforbuy ? buy : temp;
-    orderstruct *entry = it != firstposition.end() ? nodes[it->second] : nullptr;
-    if (entry != nullptr)
-        onesolution.OrderList.Current = entry;
-    return entry;
+std::int64_t companyclass::fastpurchase(int type) {
+    return engine.evaluatepurchase(type);
 }
 
 // For each rented entry of the best plan in turn, tries buying one car of the
 // last type its acceptable-type list names, from the entry's start day, and
-// keeps the purchase only when the plan gets strictly cheaper.
+// keeps the purchase only when the plan gets strictly cheaper. The allocation
+// heuristic judges each purchase with the engine against one logged
+// allocation of the current fleet instead of re-planning from scratch.
 void companyclass::buydecision() {
     int processed = 0;
     readproblem(tempforbuy.OrderList);
@@ -513,36 +482,22 @@ void companyclass::buydecision() {
     tempforbuy.OrderList.sort();
     numrent = 0;
     ComputeCost(bestsolution);
-    // The allocation heuristic judges each purchase against one logged
-    // allocation of the current fleet instead of re-planning from scratch.
     const bool rentheuristic = isletter(buytype, 'r');
     const bool incremental = !referencemode && !rentheuristic;
-    if (incremental)
-        startbuybase();
-    BuyWalks walks;
-    if (!referencemode)
-        walks.prepare(*this);
-    int count = walks.ready ? walks.countrented() : countunallocated(bestsolution);
-    for (int j = 1; j <= count;
-         ++j, count = walks.ready ? walks.countrented() : countunallocated(bestsolution)) {
-        progress.report("Buy decision", j, count);
-        const orderstruct *target =
-            walks.ready ? walks.rented(processed + 1) : nthunallocated(bestsolution, processed + 1);
-        const int decorder = target != nullptr ? target->onumber : 0;
-        if (decorder == 0)
+    if (incremental) {
+        engine.attach(tempforbuy, subsallow);
+        startbase(tempforbuy);
+    }
+    std::vector<int> rented;
+    bestsolution.positions().unallocated(rented);
+    for (int j = 1; j <= static_cast<int>(rented.size()); ++j) {
+        progress.report("Buy decision", j, static_cast<int>(rented.size()));
+        if (processed >= static_cast<int>(rented.size()))
             continue;
-        const orderstruct *entry = walks.ready ? walks.first(tempforbuy, decorder)
-                                               : firstwithonumber(tempforbuy, decorder);
-        // tempforbuy is unallocated here under the plain rules; the logged
-        // base allocation holds it allocated, so the test only applies there.
-        if (entry == nullptr || (!incremental && entry->alloc))
+        const int decorder = bestsolution.positions().at(rented[processed])->onumber;
+        const int t = decorder != 0 ? purchasetype(decorder, incremental) : 0;
+        if (t == 0)
             continue;
-        const reqtype cartypes = entry->car;
-        if (walks.ready)
-            walks.first(tempsolution, decorder);
-        else
-            firstwithonumber(tempsolution, decorder);
-        const int t = cartypes[cartypes[0]];
         ++carsdata[t].Stock;
         if (!addnewcar(tempforbuy, t)) {
             --carsdata[t].Stock;
@@ -552,26 +507,18 @@ void companyclass::buydecision() {
         addnewcar(tempsolution, t);
         numrent = 0;
         ++trials;
-        std::int64_t cost = 0;
-        if (incremental) {
-            cost = buytrialcost(t);
-        } else {
-            Allocate(tempforbuy, rentset.data(), numrent);
-            if (rentheuristic)
-                rentdecision(tempforbuy);
-            else
+        const std::int64_t cost = incremental ? fastpurchase(t) : plainpurchase(rentheuristic);
+        if (cost < bestsolution.totalcost) {
+            if (incremental) {
+                engine.applytrial();
                 ComputeCost(tempforbuy);
-            cost = tempforbuy.totalcost;
-        }
-        const bool keep = cost < bestsolution.totalcost;
-        if (keep) {
-            if (incremental)
-                keepbuytrial();
+                engine.commitpurchase(tempforbuy.totalcost1, tempforbuy.totalcost2);
+            }
             setbest(bestsolution, tempforbuy);
-            walks.stale = true;
+            bestsolution.positions().unallocated(rented);
         } else {
             if (incremental)
-                dropbuytrial();
+                engine.takeback();
             --carsdata[t].Stock;
             delnewcar(tempforbuy, t);
             delnewcar(tempsolution, t);
@@ -580,8 +527,10 @@ void companyclass::buydecision() {
         if (!incremental)
             Initialize(tempforbuy, false);
     }
-    if (incremental)
+    if (incremental) {
         Initialize(tempforbuy, false);
+        engine.detach();
+    }
 }
 
 // The new car takes car position Stock (already raised by the caller) and

@@ -25,6 +25,7 @@ void OrderListClass::add(const orderstruct &innode) {
     Tail = node;
     Current = node;
     ++numorder;
+    ++changes;
 }
 
 orderstruct OrderListClass::getstate(const orderstruct *outnode) {
@@ -56,6 +57,7 @@ void OrderListClass::swap(porderstruct a, porderstruct b) {
     orderstruct second = getstate(b);
     setstate(b, first);
     setstate(a, second);
+    ++changes;
 }
 
 // Pass i takes the earliest start time from position i onwards (the first met

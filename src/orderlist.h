@@ -30,6 +30,9 @@ public:
     bool last() const { return Current == nullptr; }
     void gotohead() { Current = Head; }
     int getnumorder() const { return numorder; }
+    // Raised by every change of which entry stands where (add, swap, sort), so
+    // that an index of the list's positions can tell it has gone stale.
+    unsigned long long generation() const { return changes; }
     // A copy of the cursor node's order data; its other fields are zero.
     orderstruct getcurrent() const { return getstate(Current); }
     // Ascending sttime by selection sort over positions; ties keep the first met.
@@ -42,6 +45,7 @@ private:
     porderstruct Head = nullptr;
     porderstruct Tail = nullptr;
     int numorder = 0;
+    unsigned long long changes = 0;
 
     static orderstruct getstate(const orderstruct *outnode);
     static void setstate(porderstruct chnode, const orderstruct &chstruct);

@@ -1,0 +1,48 @@
+#include "listindex.h"
+
+#include <algorithm>
+
+bool listindex::refresh(OrderListClass &list) {
+    if (describes(list))
+        return false;
+    nodes.clear();
+    firstposition.clear();
+    keyspan.clear();
+    orderstruct *const saved = list.Current;
+    for (list.gotohead(); !list.last(); list.gotonext()) {
+        orderstruct *entry = list.Current;
+        const int position = static_cast<int>(nodes.size());
+        firstposition.try_emplace(entry->onumber, position);
+        auto [it, fresh] = keyspan.try_emplace(entrykey(entry->onumber, entry->index),
+                                               Span{position, position});
+        if (!fresh)
+            it->second.last = position;
+        nodes.push_back(entry);
+    }
+    list.Current = saved;
+    described = &list;
+    generation = list.generation();
+    return true;
+}
+
+int listindex::positionof(const orderstruct *entry) const {
+    const auto it = std::find(nodes.begin(), nodes.end(), entry);
+    return it != nodes.end() ? static_cast<int>(it - nodes.begin()) : -1;
+}
+
+int listindex::firstof(int onumber) const {
+    const auto it = firstposition.find(onumber);
+    return it != firstposition.end() ? it->second : -1;
+}
+
+Span listindex::spanof(const rentstruct &named) const {
+    const auto it = keyspan.find(entrykey(named.onumber, named.index));
+    return it != keyspan.end() ? it->second : Span{0, -1};
+}
+
+void listindex::unallocated(std::vector<int> &positions) const {
+    positions.clear();
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+        if (!nodes[k]->alloc)
+            positions.push_back(static_cast<int>(k));
+}

@@ -1,0 +1,52 @@
+// The entries of one order list by position, for walks that go by position
+// instead of moving the list's cursor.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "orderlist.h"
+#include "typecons.h"
+
+// First and last position of a run of positions; empty when first > last.
+struct Span {
+    int first = 0;
+    int last = 0;
+};
+
+// One number for an entry's name (onumber, index), as the rent set names it.
+constexpr std::uint64_t entrykey(int onumber, int index) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(onumber)) << 32) |
+           static_cast<std::uint32_t>(index);
+}
+
+// Positions count from 0 in list order. The index describes one list as of
+// one generation; refresh() rebuilds it when the list is another one or has
+// changed since.
+class listindex {
+public:
+    // Returns whether the index was rebuilt; the list's cursor stays where it was.
+    bool refresh(OrderListClass &list);
+    bool describes(const OrderListClass &list) const {
+        return described == &list && generation == list.generation();
+    }
+    int size() const { return static_cast<int>(nodes.size()); }
+    orderstruct *at(int position) const { return nodes[static_cast<std::size_t>(position)]; }
+    // The position of an entry of the list; -1 when it is none of them.
+    int positionof(const orderstruct *entry) const;
+    // The first position with the order number; -1 when there is none.
+    int firstof(int onumber) const;
+    // The positions an entry name stands on (one order number may stand on
+    // several order lines, so other names may lie between them).
+    Span spanof(const rentstruct &named) const;
+    // The positions of the entries no company car serves, in list order.
+    void unallocated(std::vector<int> &positions) const;
+
+private:
+    const OrderListClass *described = nullptr;
+    unsigned long long generation = 0;
+    std::vector<orderstruct *> nodes;
+    std::unordered_map<int, int> firstposition;        // onumber -> its first position
+    std::unordered_map<std::uint64_t, Span> keyspan;   // entry name -> positions it matches
+};

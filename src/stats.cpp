@@ -1,0 +1,13 @@
+#include "stats.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void reportstats(const planstats &stats) {
+    if (std::getenv("FLEETPLAN_STATS") == nullptr)
+        return;
+    std::fprintf(stderr,
+                 "trials=%lld steps=%lld replays=%lld entries=%d allocate=%ld buy=%ld rent=%ld\n",
+                 stats.trials, stats.steps, stats.replays, stats.entries, stats.phasemillis[0],
+                 stats.phasemillis[1], stats.phasemillis[2]);
+}

@@ -1,0 +1,289 @@
+// The trial engine: the incremental evaluation of rent and purchase trials
+// on one solution.
+//
+// Contract: every total it returns and every plan it writes is exactly the
+// one the plain rules give (Initialize, Allocate, ComputeCost per trial),
+// ties included; the planner's plain mode keeps those rules for comparison.
+// The records below state how each part keeps to it.
+//
+// Boundary: the engine reads the car types (whose Stock the planner raises
+// for a purchase) and the substitution answer given at attach; it writes
+// only the solution it is attached to. The planner costs and copies plans
+// itself (ComputeCost, setbest) and hands the totals back.
+//
+// Evaluation and application are separate calls: evaluaterent and
+// evaluatepurchase return a total and leave the trial pending; applytrial
+// writes the pending trial's whole plan into the solution's entries;
+// takeback undoes it; keeptrial, commitrent and commitpurchase make a trial
+// part of the base.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "allocation.h"
+#include "listindex.h"
+#include "solution.h"
+#include "typecons.h"
+
+class trialengine {
+public:
+    explicit trialengine(const CarArray &cars) : carsdata(cars), rule(cars, false) {}
+    trialengine(const trialengine &) = delete;
+    trialengine &operator=(const trialengine &) = delete;
+
+    // ---- Attachment and base ----
+    // Attaches the engine to `solution`, taking its list's entries afresh if
+    // the list is new to the engine or has changed; no base is logged yet.
+    void attach(Asolution &solution, bool subsallow);
+    void detach() { work = nullptr; }
+    bool attached() const { return work != nullptr; }
+    // Logs the allocation of the freshly initialised attached solution as the
+    // base (the entries the rent set named so far stay rented) and writes it
+    // into the solution's entries; the planner costs it and hands the totals
+    // to setbasetotals.
+    void runbase();
+    void setbasetotals(std::int64_t rent, std::int64_t fleet) {
+        base.rent = rent;
+        base.fleet = fleet;
+    }
+
+    // ---- Rent trials ----
+    // The total of the base plan with `named` rented too.
+    std::int64_t evaluaterent(const rentstruct &named);
+    // Writes the whole plan of the trial last evaluated into the solution.
+    void applytrial();
+    // The trial just applied, costed by the planner, is the winner so far.
+    void keeptrial(std::int64_t rent, std::int64_t fleet);
+    // Takes back the trial last evaluated, leaving the base state.
+    void takeback();
+    // The rent set's newest element `added` joins the base: the kept trial,
+    // which must be its trial, or else the trial of `added` itself.
+    void commitrent(const rentstruct &added);
+
+    // ---- Purchase trials (the planner has bought the car already) ----
+    // The total of the plan with the car just bought of `type`, which takes
+    // the last car position of its type.
+    std::int64_t evaluatepurchase(int type);
+    // The trial just applied, costed by the planner, becomes the base.
+    void commitpurchase(std::int64_t rent, std::int64_t fleet);
+
+    // ---- Statistics ----
+    long long trialsteps() const { return counts.steps; }
+    long long replays() const { return counts.replays; }
+
+#ifdef FLEETPLAN_CHECKS
+    // Rebuilds the derived data from their sources and aborts on a mismatch;
+    // compiled in the checking (sanitizer) build only, where every trial ends
+    // with it.
+    void check() const;
+#endif
+
+private:
+    struct Outcome {
+        int stopped = 0;        // first position the trial did not take
+        std::int64_t rent = 0;  // its rent less the base's over the steps taken
+        std::int64_t fleet = 0; // likewise for the fleet cost
+    };
+    static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+    enum class Decision { base, car, rent };
+    // The side that booked a shop cell the other side has not.
+    enum class Side { trial = 0, base = 1 };
+
+    const CarArray &carsdata;
+    allocationrule rule;      // set at attach
+    Asolution *work = nullptr; // the attached solution
+
+    // ---- Entry table ----
+    // What allocation reads of each position of the attached solution's list.
+    // Describes exactly the list `list` as of `generation`; written by attach.
+    struct EntryTable {
+        const OrderListClass *list = nullptr;
+        unsigned long long generation = 0;
+        const listindex *index = nullptr;    // the list's positions, spans and nodes
+        std::vector<EntryView> views;        // per position
+        std::vector<std::uint32_t> searched; // per position: the types its search reads
+    } table;
+
+    // ---- Base log ----
+    // The base allocation (the rent set of the earlier iterations, for a
+    // purchase the fleet so far), step by step. The attached solution holds
+    // the base state before position `at`. scan[k] and bit k of `served`
+    // follow from steps[k] and rented[k] and are written by describestep only.
+    struct ScanInfo {
+        int shopfrom;
+        int keepfirst;
+        int keeplast;
+        std::uint32_t searched;
+    };
+    struct BaseLog {
+        std::vector<StepLog> steps;
+        std::vector<char> rented;          // per position: named by the rent set so far
+        std::vector<ScanInfo> scan;        // what a trial's scan tests of the step
+        std::vector<std::uint64_t> served; // bit per position: served in the base
+        int at = 0;
+        std::int64_t rent = 0;  // the base plan's totals
+        std::int64_t fleet = 0;
+    } base;
+
+    // ---- The trial in hand ----
+    // One trial's steps over the positions first..end-1: the ones it planned
+    // itself, in order, with their logs; at every other one it made the base's.
+    struct TrialSteps {
+        int first = 0;
+        int end = 0;
+        std::vector<int> at;
+        std::vector<StepLog> logs;
+        void start(int from) {
+            first = end = from;
+            at.clear();
+            logs.clear();
+        }
+        void add(int position, const StepLog &log) {
+            at.push_back(position);
+            logs.push_back(log);
+            end = position + 1;
+        }
+    };
+    TrialSteps trial;
+    // The trial last evaluated: how to run it again, and whether it is run.
+    struct Pending {
+        int first = 0;
+        int lastnamed = -1;
+        std::uint64_t key = 0; // the entry name it rents, or kNoKey
+        int extratype = 0;     // the type of the car only it has, or 0
+        bool ran = false;      // its steps are made on the attached solution
+    } pending;
+
+    // ---- Differences between the trial and the base ----
+    // Base car states and shop cells beside the trial's, valid where their
+    // stamp is the current trial's; every count, list and mask below follows
+    // from them and is written by touchcar and touchcells only (reset by
+    // starttrial).
+    struct Differences {
+        std::uint32_t stamp = 0;
+        std::vector<std::uint32_t> carstamp;
+        std::vector<CarStatType> basecar;
+        std::vector<char> cardiffers;
+        // Per type, the numbers of the cars whose state differs, and each
+        // one's place in its list.
+        std::array<std::vector<int>, kMaxCarTypes + 1> numbers;
+        std::vector<int> place;
+        int extra = 0;                             // type of the car only the trial has, or 0
+        std::array<int, kMaxCarTypes + 1> pertype{}; // differing cars per type
+        std::uint32_t typemask = 0;                // the types with differing cars
+        int cars = 0;
+        std::vector<std::uint32_t> cellstamp;
+        std::vector<unsigned char> cellsides; // bit per Side that booked the cell
+        std::vector<int> touched;             // the cells stamped in this trial
+        // Per Side and day, the cells only that side booked, and masks of the
+        // days holding any.
+        static constexpr int kDayWords = (kShopDays + 63) / 64;
+        std::array<std::array<int, kShopDays>, 2> daycount{};
+        std::array<std::array<std::uint64_t, kDayWords>, 2> daymask{};
+        int cells = 0;
+        int firstday = 0; // bounds of the days that have held a differing cell
+        int lastday = 0;
+        // Summary of daymask, valid while `summarized` (written by summarizeshop).
+        bool summarized = false;
+        int lastbaseonly = -1;
+        int lasttrialonly = -1;
+        int firsttrialonly = 0;
+    } diff;
+
+    // ---- Memo ----
+    // The winner of the rent iteration, and totals of earlier trials: a
+    // trial's plan stays the same while every entry added to the rent set
+    // since was unallocated in it; a purchase's while the fleet is unchanged.
+    struct CachedTrial {
+        std::int64_t total = 0;
+        std::vector<std::uint64_t> allocated; // bit per position: served in the trial
+    };
+    struct Memo {
+        bool haskept = false;
+        std::uint64_t keptkey = 0;
+        TrialSteps kept;
+        std::int64_t keptrent = 0;
+        std::int64_t keptfleet = 0;
+        std::unordered_map<std::uint64_t, CachedTrial> trials;   // entry name -> trial
+        std::unordered_map<std::int64_t, std::int64_t> purchases; // (type, day) -> plan total
+    } memo;
+
+    struct Counters {
+        long long steps = 0;   // entries the trials allocated
+        long long replays = 0; // of those, steps taken over from the base
+    } counts;
+
+    // ---- Base log (trials_base.cpp) ----
+    void resetstamps();
+    void describestep(int position);
+    void setbasestep(int position, const StepLog &log);
+    void markrented(const rentstruct &named);
+    void materialize();
+    void undostep(const StepLog &log);
+    void redostep(int position, const StepLog &log);
+    void movebase(int position);
+    void finishtrial();
+    void undotrial();
+    void redotrial();
+    void adopttrial(int stopped);
+
+    // ---- Differences (trials_diff.cpp) ----
+    void starttrial(int extratype);
+    void touchcar(int type, int number, const CarStatType *basestate);
+    void touchcells(const maintclass::Booking &booking, Side side);
+    bool deadcells(int nextposition) const;
+    bool cardiffersnow(int type, int number) const;
+    void summarizeshop();
+    bool anydiffday(Side side, int first, int last) const;
+    template <typename Visit> bool anydifferingcarof(int type, Visit visit) const;
+    template <typename Visit> bool anydifferingcar(const EntryView &entry, Visit visit) const;
+
+    // ---- Running a trial (trials_run.cpp) ----
+    Outcome runtrial(int first, int lastnamed, std::uint64_t key, int extratype);
+    int nextplanned(int from, int lastnamed, std::uint64_t key);
+    bool replayable(int position) const;
+    bool shopunchanged(int position) const;
+    bool keepunchanged(const ScanInfo &info) const;
+    Decision decide(int position, Choice &choice);
+    void replaystep(int position);
+    bool differingcarslose(const EntryView &entry, const StepLog &base) const;
+    bool differingcarwins(const EntryView &entry, const StepLog &base, Choice &choice);
+    bool rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const;
+    Best basechoice(const EntryView &entry, const StepLog &base, Choice &choice) const;
+
+    // ---- Memo (trials_memo.cpp) ----
+    Outcome runpending();
+    void remembertrial(std::uint64_t key, std::int64_t total);
+    void forgettrials(const rentstruct &added);
+
+    // Where a car's entries stand in the per-car tables.
+    static std::size_t carslot(int type, int number) {
+        return static_cast<std::size_t>(type) * (kMaxCarsPerType + 1) + number;
+    }
+};
+
+// Calls visit(number) for each car of `type` whose state differs from the
+// base's, until visit returns true; says whether it did.
+template <typename Visit> bool trialengine::anydifferingcarof(int type, Visit visit) const {
+    if (diff.pertype[type] == 0)
+        return false;
+    if (type == diff.extra && visit(carsdata[type].Stock))
+        return true;
+    for (const int number : diff.numbers[type])
+        if (visit(number))
+            return true;
+    return false;
+}
+
+// Calls visit(type, number, place) for each car of a type the entry searches
+// whose state differs from the base's, until visit returns true; says whether
+// it did.
+template <typename Visit>
+bool trialengine::anydifferingcar(const EntryView &entry, Visit visit) const {
+    return rule.anysearchedtype(entry, [&](int type, int place) {
+        return anydifferingcarof(type, [&](int number) { return visit(type, number, place); });
+    });
+}

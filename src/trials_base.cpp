@@ -1,0 +1,199 @@
+// The base log: the base allocation step by step, and moving the attached
+// solution along it.
+//
+// - The base is the allocation with the rent set of the earlier iterations
+//   (for a purchase: with the fleet so far), kept as a log of steps that can be
+//   undone and redone. A trial of candidate c makes the base's steps up to the
+//   first entry named like c, so it starts there from the base state; a
+//   purchase starts at the first entry that begins on or after its day.
+// - A winning trial is carried to the end with the base's steps, costed and
+//   copied by the planner as the plain rules do; the rent set's new element
+//   then becomes part of the base by adopting that trial's steps (or, for the
+//   target, by one more trial).
+#include <cassert>
+#include <limits>
+
+#include "trials.h"
+
+void trialengine::attach(Asolution &solution, bool subsallow) {
+    work = &solution;
+    rule = allocationrule(carsdata, subsallow);
+    const listindex &index = solution.positions();
+    OrderListClass &list = solution.OrderList;
+    if (table.list != &list || table.generation != list.generation()) {
+        table.views.clear();
+        for (int k = 0; k < index.size(); ++k)
+            table.views.push_back(viewof(index.at(k)));
+        table.list = &list;
+        table.generation = list.generation();
+        resetstamps();
+    }
+    table.index = &index;
+    const std::size_t count = table.views.size();
+    table.searched.resize(count);
+    for (std::size_t k = 0; k < count; ++k)
+        table.searched[k] = rule.searchmask(table.views[k]);
+    base.rented.assign(count, 0);
+    base.steps.resize(count);
+    base.scan.resize(count);
+    base.served.assign((count + 63) / 64, 0);
+    base.at = 0;
+    memo.trials.clear();
+    memo.purchases.clear();
+    memo.haskept = false;
+}
+
+void trialengine::resetstamps() {
+    const std::size_t cars = static_cast<std::size_t>(kMaxCarTypes + 1) * (kMaxCarsPerType + 1);
+    diff.carstamp.assign(cars, 0);
+    diff.basecar.assign(cars, CarStatType{});
+    diff.cardiffers.assign(cars, 0);
+    diff.place.assign(cars, 0);
+    diff.cellstamp.assign(static_cast<std::size_t>(kShopDays) * (kMaxShopSlots + 1), 0);
+    diff.cellsides.assign(diff.cellstamp.size(), 0);
+    diff.touched.clear();
+    for (int side = 0; side < 2; ++side) {
+        diff.daycount[side].fill(0);
+        diff.daymask[side].fill(0);
+    }
+    diff.stamp = 0;
+}
+
+// A rented entry's step is the base's in every trial, so its scan record
+// passes every test.
+void trialengine::describestep(int position) {
+    constexpr int kNever = std::numeric_limits<int>::max();
+    const StepLog &log = base.steps[position];
+    base.scan[position] = base.rented[position] ? ScanInfo{kNever, kNever, kNever, 0}
+                                                : ScanInfo{log.shopfrom, log.keepfirst,
+                                                           log.keeplast, table.searched[position]};
+    const std::uint64_t bit = std::uint64_t{1} << (position % 64);
+    if (log.allocated)
+        base.served[position / 64] |= bit;
+    else
+        base.served[position / 64] &= ~bit;
+}
+
+void trialengine::setbasestep(int position, const StepLog &log) {
+    base.steps[position] = log;
+    describestep(position);
+}
+
+void trialengine::markrented(const rentstruct &named) {
+    const Span span = table.index->spanof(named);
+    for (int k = span.first; k <= span.last; ++k)
+        if (table.views[k].onumber == named.onumber && table.views[k].index == named.index) {
+            base.rented[k] = 1;
+            describestep(k);
+        }
+}
+
+void trialengine::runbase() {
+    Choice choice;
+    const int count = static_cast<int>(table.views.size());
+    for (int k = 0; k < count; ++k) {
+        const EntryView &entry = table.views[k];
+        StepLog log;
+        choice.shopfrom = entry.sttime;
+        if (!base.rented[k] && rule.choose(*work, entry, choice)) {
+            rule.commit(*work, choice, entry, log);
+        } else {
+            log.cost = rule.rentof(entry);
+            log.shopfrom = choice.shopfrom;
+        }
+        setbasestep(k, log);
+    }
+    base.at = count;
+    trial.start(count);
+    materialize();
+}
+
+// Writes every position's allocation into the attached solution's entries,
+// from the base log and the trial's own steps.
+void trialengine::materialize() {
+    const int count = static_cast<int>(table.views.size());
+    for (int k = 0; k < count; ++k)
+        allocationrule::markentry(table.index->at(k), base.steps[k]);
+    for (std::size_t j = 0; j < trial.at.size(); ++j)
+        allocationrule::markentry(table.index->at(trial.at[j]), trial.logs[j]);
+}
+
+void trialengine::undostep(const StepLog &log) {
+    if (!log.allocated)
+        return;
+    work->maintshop.unbook(log.booking);
+    CarStatType &state = work->cars[log.type][log.number];
+    state.AvailableTime = log.before.AvailableTime;
+    state.LeftTime = log.before.LeftTime;
+    state.CostIncurred -= log.cost;
+}
+
+void trialengine::redostep(int position, const StepLog &log) {
+    if (!log.allocated)
+        return;
+    const ACar named{log.type, log.number, table.views[position].onumber};
+    work->maintshop.rebook(log.booking, named);
+    CarStatType &state = work->cars[log.type][log.number];
+    state.AvailableTime = log.after.AvailableTime;
+    state.LeftTime = log.after.LeftTime;
+    state.CostIncurred += log.cost;
+}
+
+// Puts the attached solution into the base state before `position`.
+void trialengine::movebase(int position) {
+    while (base.at > position) {
+        --base.at;
+        undostep(base.steps[base.at]);
+    }
+    while (base.at < position) {
+        redostep(base.at, base.steps[base.at]);
+        ++base.at;
+    }
+}
+
+// Carries a trial that stopped early on to the end, so the solution holds its
+// whole plan: from where it stopped its steps are the base's.
+void trialengine::finishtrial() {
+    const int count = static_cast<int>(table.views.size());
+    for (int k = trial.end; k < count; ++k)
+        redostep(k, base.steps[k]);
+    trial.end = count;
+}
+
+// Takes the trial's steps back, newest first, leaving the base state before
+// its first position.
+void trialengine::undotrial() {
+    int k = trial.end;
+    for (std::size_t j = trial.at.size(); j-- > 0;) {
+        const int own = trial.at[j];
+        while (--k > own)
+            undostep(base.steps[k]);
+        undostep(trial.logs[j]);
+    }
+    while (--k >= trial.first)
+        undostep(base.steps[k]);
+    trial.start(trial.first);
+}
+
+// Makes the trial's steps again on the base state before its first position.
+void trialengine::redotrial() {
+    int k = trial.first;
+    for (std::size_t j = 0; j < trial.at.size(); ++j) {
+        const int own = trial.at[j];
+        for (; k < own; ++k)
+            redostep(k, base.steps[k]);
+        redostep(own, trial.logs[j]);
+        k = own + 1;
+    }
+    for (; k < trial.end; ++k)
+        redostep(k, base.steps[k]);
+}
+
+// The trial on the solution becomes the base: its own steps replace the
+// base's; at its other positions, and past `stopped`, the base's steps hold.
+void trialengine::adopttrial(int stopped) {
+    for (std::size_t j = 0; j < trial.at.size(); ++j)
+        setbasestep(trial.at[j], trial.logs[j]);
+    base.at = stopped;
+    trial.start(stopped);
+}

@@ -1,0 +1,113 @@
+// The engine's consistency check: every derived record rebuilt from its
+// sources and compared. Only the checking build compiles it.
+#ifdef FLEETPLAN_CHECKS
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "trials.h"
+
+namespace {
+
+void require(bool holds, const char *what) {
+    if (holds)
+        return;
+    std::fprintf(stderr, "trial engine check failed: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+void trialengine::check() const {
+    const int count = static_cast<int>(table.views.size());
+    // The entry table describes the list as it is.
+    require(table.list == &work->OrderList && table.generation == work->OrderList.generation(),
+            "the entry table describes another list");
+    require(table.index->size() == count, "the entry table and the list differ in length");
+    for (int k = 0; k < count; ++k) {
+        const orderstruct *node = table.index->at(k);
+        const EntryView &view = table.views[k];
+        require(view.sttime == node->sttime && view.endtime == node->endtime &&
+                    view.onumber == node->onumber && view.index == node->index &&
+                    view.car == node->car.data(),
+                "an entry view differs from its entry");
+        require(table.searched[k] == rule.searchmask(view), "a search mask is stale");
+    }
+
+    // The base's scan records and served bits follow from its steps.
+    constexpr int kNever = std::numeric_limits<int>::max();
+    for (int k = 0; k < count; ++k) {
+        const StepLog &log = base.steps[k];
+        const ScanInfo &info = base.scan[k];
+        if (base.rented[k])
+            require(info.shopfrom == kNever && info.keepfirst == kNever &&
+                        info.keeplast == kNever && info.searched == 0,
+                    "a rented step's scan record is not the pass-all record");
+        else
+            require(info.shopfrom == log.shopfrom && info.keepfirst == log.keepfirst &&
+                        info.keeplast == log.keeplast && info.searched == table.searched[k],
+                    "a scan record differs from its step");
+        const bool served = ((base.served[k / 64] >> (k % 64)) & 1) != 0;
+        require(served == log.allocated, "a served bit differs from its step");
+    }
+
+    // The differing cars: their flags, per-type counts, lists and mask.
+    std::array<int, kMaxCarTypes + 1> pertype{};
+    if (diff.extra != 0)
+        pertype[diff.extra] = 1;
+    int cars = pertype[diff.extra];
+    for (int t = 1; t <= rule.types(); ++t)
+        for (int n = 1; n <= carsdata[t].Stock; ++n) {
+            const std::size_t slot = carslot(t, n);
+            if (diff.carstamp[slot] != diff.stamp)
+                continue;
+            const CarStatType &mine = work->cars[t][n];
+            const bool differs = mine.AvailableTime != diff.basecar[slot].AvailableTime ||
+                                 mine.LeftTime != diff.basecar[slot].LeftTime;
+            require(differs == (diff.cardiffers[slot] != 0), "a car's differing flag is stale");
+            if (!differs)
+                continue;
+            ++pertype[t];
+            ++cars;
+            const std::vector<int> &numbers = diff.numbers[t];
+            const int place = diff.place[slot];
+            require(place >= 0 && place < static_cast<int>(numbers.size()) &&
+                        numbers[place] == n,
+                    "a differing car is not in its type's list");
+        }
+    require(cars == diff.cars, "the count of differing cars is stale");
+    for (int t = 0; t <= kMaxCarTypes; ++t) {
+        require(pertype[t] == diff.pertype[t], "a type's count of differing cars is stale");
+        require(((diff.typemask >> t) & 1) == (pertype[t] != 0 ? 1u : 0u),
+                "the mask of types with differing cars is stale");
+        const int listed = static_cast<int>(diff.numbers[t].size());
+        require(listed == pertype[t] - (t == diff.extra && t != 0 ? 1 : 0),
+                "a type's list of differing cars has extra cars");
+    }
+
+    // The one-sided shop cells: day counts, masks and bounds.
+    std::array<std::array<int, kShopDays>, 2> daycount{};
+    int cells = 0;
+    for (const int cell : diff.touched) {
+        require(diff.cellstamp[cell] == diff.stamp, "a touched cell carries an old stamp");
+        const unsigned char sides = diff.cellsides[cell];
+        if (sides != 1 && sides != 2)
+            continue;
+        const int day = cell / (kMaxShopSlots + 1);
+        ++daycount[sides - 1][day];
+        ++cells;
+        require(day >= diff.firstday && day <= diff.lastday,
+                "a differing cell lies outside the bounds of the differing days");
+    }
+    require(cells == diff.cells, "the count of differing cells is stale");
+    require(daycount == diff.daycount, "a day's count of differing cells is stale");
+    for (int side = 0; side < 2; ++side)
+        for (int day = 0; day < kShopDays; ++day)
+            require(((diff.daymask[side][day / 64] >> (day % 64)) & 1) ==
+                        (daycount[side][day] != 0 ? 1u : 0u),
+                    "a mask of days with differing cells is stale");
+}
+
+#endif

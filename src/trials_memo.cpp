@@ -1,0 +1,134 @@
+// The engine's interface: evaluating, applying, taking back and committing
+// trials, and the totals it remembers between them.
+//
+// - Renting an entry that a plan leaves unallocated changes nothing in it, so
+//   a trial's total is reused in later iterations until an entry it serves
+//   joins the rent set.
+// - The same type bought on the same day with the same fleet plans alike, so
+//   a purchase's total is reused until a purchase is kept.
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+#include "trials.h"
+
+trialengine::Outcome trialengine::runpending() {
+    movebase(pending.first);
+    const Outcome outcome = runtrial(pending.first, pending.lastnamed, pending.key,
+                                     pending.extratype);
+    pending.ran = true;
+    return outcome;
+}
+
+std::int64_t trialengine::evaluaterent(const rentstruct &named) {
+    const Span span = table.index->spanof(named);
+    const std::uint64_t key = entrykey(named.onumber, named.index);
+    pending = Pending{span.first, span.last, key, 0, false};
+    if (const auto cached = memo.trials.find(key); cached != memo.trials.end())
+        return cached->second.total;
+    const Outcome outcome = runpending();
+    const std::int64_t total = base.rent + base.fleet + outcome.rent + outcome.fleet;
+    remembertrial(key, total);
+    return total;
+}
+
+void trialengine::applytrial() {
+    if (!pending.ran)
+        runpending();
+    finishtrial();
+    materialize();
+}
+
+void trialengine::keeptrial(std::int64_t rent, std::int64_t fleet) {
+    memo.haskept = true;
+    memo.keptkey = pending.key;
+    memo.kept = trial;
+    memo.keptrent = rent;
+    memo.keptfleet = fleet;
+}
+
+void trialengine::takeback() {
+    if (pending.ran)
+        undotrial();
+    pending.ran = false;
+}
+
+void trialengine::commitrent(const rentstruct &added) {
+    const std::uint64_t key = entrykey(added.onumber, added.index);
+    if (memo.haskept) {
+        assert(memo.keptkey == key);
+        movebase(memo.kept.first);
+        std::swap(trial, memo.kept);
+        redotrial();
+        adopttrial(static_cast<int>(table.views.size()));
+        setbasetotals(memo.keptrent, memo.keptfleet);
+        memo.haskept = false;
+    } else {
+        const Span span = table.index->spanof(added);
+        movebase(span.first);
+        const Outcome outcome = runtrial(span.first, span.last, key, 0);
+        adopttrial(outcome.stopped);
+        base.rent += outcome.rent;
+        base.fleet += outcome.fleet;
+    }
+    markrented(added);
+    forgettrials(added);
+}
+
+// Entries that start before the purchase day are served as in the base.
+std::int64_t trialengine::evaluatepurchase(int type) {
+    const CarStatType &bought = work->cars[type][carsdata[type].Stock];
+    const std::int64_t key = static_cast<std::int64_t>(type) * kShopDays + bought.AvailableTime;
+    const auto from = std::lower_bound(
+        table.views.begin(), table.views.end(), bought.AvailableTime,
+        [](const EntryView &entry, int day) { return entry.sttime < day; });
+    pending = Pending{static_cast<int>(from - table.views.begin()), -1, kNoKey, type, false};
+    if (const auto cached = memo.purchases.find(key); cached != memo.purchases.end())
+        return cached->second;
+    const std::int64_t buycost = bought.CostIncurred;
+    const Outcome outcome = runpending();
+    const std::int64_t total = base.rent + base.fleet + buycost + outcome.rent + outcome.fleet;
+    memo.purchases[key] = total;
+    return total;
+}
+
+// A remembered total was not cheaper when first tried, and the best plan has
+// not changed since, so only a trial just run is kept here.
+void trialengine::commitpurchase(std::int64_t rent, std::int64_t fleet) {
+    memo.purchases.clear();
+    adopttrial(static_cast<int>(table.views.size()));
+    setbasetotals(rent, fleet);
+    pending.ran = false;
+}
+
+// Keeps the total of the trial just run, with which entries it serves.
+void trialengine::remembertrial(std::uint64_t key, std::int64_t total) {
+    // Memory stays bounded on long lists; a forgotten total is only recomputed.
+    constexpr std::size_t kMaxRemembered = 4096;
+    if (memo.trials.size() >= kMaxRemembered)
+        memo.trials.clear();
+    CachedTrial &cached = memo.trials[key];
+    cached.total = total;
+    cached.allocated = base.served;
+    for (std::size_t j = 0; j < trial.at.size(); ++j) {
+        const int position = trial.at[j];
+        const std::uint64_t bit = std::uint64_t{1} << (position % 64);
+        if (trial.logs[j].allocated)
+            cached.allocated[position / 64] |= bit;
+        else
+            cached.allocated[position / 64] &= ~bit;
+    }
+}
+
+// Drops the remembered trials in which an entry named by `added` is served.
+void trialengine::forgettrials(const rentstruct &added) {
+    const Span span = table.index->spanof(added);
+    for (auto it = memo.trials.begin(); it != memo.trials.end();) {
+        bool serves = false;
+        for (int k = span.first; k <= span.last && !serves; ++k)
+            serves = table.views[k].onumber == added.onumber &&
+                     table.views[k].index == added.index &&
+                     ((it->second.allocated[k / 64] >> (k % 64)) & 1) != 0;
+        it = serves ? memo.trials.erase(it) : std::next(it);
+    }
+}

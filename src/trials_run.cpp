@@ -1,0 +1,273 @@
+// Running one trial beside the base: which steps it takes over from the
+// base, and the choice it makes where it must plan a step itself.
+//
+// - A trial step is the base's when the base's car does not differ, no
+//   differing car could beat its (cost, LeftTime, rank) (one that needs
+//   maintenance is taken as able to have it), no cell only the base booked lies
+//   on or after the step's shopfrom (the earliest car that could beat the
+//   choice but found no run, or the chosen car's own window), and no cell only
+//   the trial booked lies where the chosen car's latest run or its booking
+//   lies (such cells only take runs away). A trial scans ahead for the first
+//   step that fails this and makes the base's steps up to it unchecked.
+// - At a failing step the plain choice is made, except where the outcome
+//   follows from less: with the shop as in the base, the base's choice or the
+//   differing car that beats it; where the base rented, renting again while no
+//   differing car is free of maintenance and no searched type has a run from
+//   its earliest waiting car on. A step whose shopfrom moves earlier is logged.
+// - Once no car differs, no later entry is named like c, and differing cells
+//   lie before every day a later search can reach, or once the scan finds no
+//   failing step, every later step is the base's, and the trial's total is the
+//   base total plus the cost differences of the steps taken.
+#include <algorithm>
+#include <cassert>
+
+#include "trials.h"
+
+// Runs a trial from `first` on the solution beside the base steps: entries
+// named by `key` are rented, and `extratype` names the type of a car only the
+// trial has (0 for none). Stops once the trial is back in step with the base.
+trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64_t key,
+                                           int extratype) {
+    starttrial(extratype);
+    trial.start(first);
+    Outcome outcome;
+    Choice choice;
+    const int count = static_cast<int>(table.views.size());
+    int k = first;
+    int planat = first; // the positions before it make the base's steps
+    while (k < count) {
+        if (k == planat) {
+            if (diff.cars == 0 && k > lastnamed && (diff.cells == 0 || deadcells(k)))
+                break;
+            planat = nextplanned(k, lastnamed, key);
+            if (planat == count)
+                break;
+        }
+        for (; k < planat; ++k)
+            replaystep(k);
+        const EntryView &entry = table.views[k];
+        const StepLog &basestep = base.steps[k];
+        StepLog log;
+        const bool named = key != kNoKey && entrykey(entry.onumber, entry.index) == key;
+        choice.shopfrom = entry.sttime;
+        const Decision decision = base.rented[k] || named ? Decision::rent : decide(k, choice);
+        if (decision == Decision::base) {
+            replaystep(k);
+            // A differing car that found no run is a car a freed cell could help.
+            if (choice.shopfrom < basestep.shopfrom) {
+                log = basestep;
+                log.shopfrom = choice.shopfrom;
+                trial.add(k, log);
+            }
+            ++k;
+            planat = k;
+            continue;
+        }
+        if (decision == Decision::car) {
+            touchcar(choice.type, choice.number, nullptr);
+            rule.commit(*work, choice, entry, log);
+            touchcar(choice.type, choice.number, nullptr);
+            touchcells(log.booking, Side::trial);
+        } else {
+            log.cost = rule.rentof(entry);
+            log.shopfrom = choice.shopfrom;
+        }
+        if (basestep.allocated) {
+            touchcar(basestep.type, basestep.number, &basestep.after);
+            touchcells(basestep.booking, Side::base);
+        }
+        (log.allocated ? outcome.fleet : outcome.rent) += log.cost;
+        (basestep.allocated ? outcome.fleet : outcome.rent) -= basestep.cost;
+        trial.add(k, log);
+        ++k;
+        planat = k;
+    }
+    trial.end = k;
+    outcome.stopped = k;
+    counts.steps += k - first;
+#ifdef FLEETPLAN_CHECKS
+    check();
+#endif
+    return outcome;
+}
+
+// The first position from `from` on that the trial must plan itself, with
+// the trial's differences as they stand.
+int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
+    if (!diff.summarized)
+        summarizeshop();
+    const int count = static_cast<int>(table.views.size());
+    for (int k = from; k < count; ++k) {
+        if (k <= lastnamed && entrykey(table.views[k].onumber, table.views[k].index) == key)
+            return k;
+        if (!replayable(k))
+            return k;
+    }
+    return count;
+}
+
+// Whether the trial makes the base's step at `position`: the base's car is in
+// the same state, no car whose state differs could beat it (one that would
+// need maintenance is taken as able to), and the shop differs nowhere that
+// could change the choice or its booking. A cell only the base has booked is
+// free in the trial and could give a better car its run, or the chosen car an
+// earlier one, from base.shopfrom on; a cell only the trial has booked can only
+// take runs away, which matters only where the chosen car's run and booking lie.
+bool trialengine::replayable(int position) const {
+    const ScanInfo &info = base.scan[position];
+    const StepLog &basestep = base.steps[position];
+    const EntryView &entry = table.views[position];
+    if (shopunchanged(position))
+        return (info.searched & diff.typemask) == 0 || differingcarslose(entry, basestep);
+    // The trial's shop only gains bookings until this position, which only take
+    // runs away, so a rented step that stands now still stands there.
+    if (basestep.allocated || !keepunchanged(info))
+        return false;
+    Choice choice;
+    return rentstands(entry, basestep, choice) && choice.shopfrom == basestep.shopfrom;
+}
+
+// Every differing cell was booked for an earlier entry, so it lies before this
+// entry's start day: a cell only the base booked lies in its window exactly
+// when it is on or after base.shopfrom.
+bool trialengine::shopunchanged(int position) const {
+    const ScanInfo &info = base.scan[position];
+    return info.shopfrom > diff.lastbaseonly && keepunchanged(info);
+}
+
+bool trialengine::keepunchanged(const ScanInfo &info) const {
+    return info.keepfirst > diff.lasttrialonly || info.keeplast < diff.firsttrialonly ||
+           !anydiffday(Side::trial, info.keepfirst, info.keeplast);
+}
+
+// What the trial does at a position it must plan: the base's step, a car
+// (in `choice`) or renting.
+trialengine::Decision trialengine::decide(int position, Choice &choice) {
+    const EntryView &entry = table.views[position];
+    const StepLog &basestep = base.steps[position];
+    if (shopunchanged(position)) {
+        if (!basestep.allocated || !cardiffersnow(basestep.type, basestep.number))
+            return differingcarwins(entry, basestep, choice) ? Decision::car : Decision::base;
+    } else if (!basestep.allocated && rentstands(entry, basestep, choice)) {
+        return Decision::base;
+    }
+    choice.shopfrom = entry.sttime;
+    return rule.choose(*work, entry, choice) ? Decision::car : Decision::rent;
+}
+
+// The base's step at `position`, made on the trial: the same car, booking and
+// cost. The car is in its base state, so the base's log undoes and redoes it.
+void trialengine::replaystep(int position) {
+    const StepLog &basestep = base.steps[position];
+    ++counts.replays;
+    if (!basestep.allocated)
+        return;
+    assert(work->cars[basestep.type][basestep.number].AvailableTime ==
+               basestep.before.AvailableTime &&
+           work->cars[basestep.type][basestep.number].LeftTime == basestep.before.LeftTime);
+    redostep(position, basestep);
+    const std::size_t slot = carslot(basestep.type, basestep.number);
+    if (diff.carstamp[slot] == diff.stamp)
+        diff.basecar[slot] = basestep.after;
+}
+
+// The base's choice at the entry, as the best so far.
+Best trialengine::basechoice(const EntryView &entry, const StepLog &basestep,
+                             Choice &choice) const {
+    Best best;
+    if (basestep.allocated)
+        best.take(choice, basestep.type, basestep.number, basestep.cost,
+                  basestep.before.LeftTime,
+                  candidaterank(allocationrule::placeof(entry, basestep.type), basestep.number),
+                  -1);
+    return best;
+}
+
+bool trialengine::differingcarslose(const EntryView &entry, const StepLog &basestep) const {
+    if (basestep.allocated && cardiffersnow(basestep.type, basestep.number))
+        return false;
+    const int duration = entry.endtime - entry.sttime;
+    const bool shop = work->maintshop.Maintenance;
+    Choice ignored;
+    const Best best = basechoice(entry, basestep, ignored);
+    // Whether the trial's car (type, number) at `place` would beat the base's choice.
+    return !anydifferingcar(entry, [&](int type, int number, int place) {
+        const CarStatType &state = work->cars[type][number];
+        if (state.AvailableTime > entry.sttime)
+            return false;
+        const bool maint = shop && rule.needsmaintenance(state, type, duration);
+        return best.beatenby(rule.servingcost(type, duration, maint), state.LeftTime,
+                             candidaterank(place, number));
+    });
+}
+
+// The trial's choice where the shop reads as in the base and the base's car
+// is in its base state: every car in its base state loses to the base's
+// choice, so only a differing car can beat it. Returns false when the base's
+// step stands, else fills `choice` with the differing car that wins.
+bool trialengine::differingcarwins(const EntryView &entry, const StepLog &basestep,
+                                   Choice &choice) {
+    const int day = entry.sttime;
+    const int duration = entry.endtime - day;
+    const bool shop = work->maintshop.Maintenance;
+    Best best = basechoice(entry, basestep, choice);
+    bool won = false;
+    choice.shopfrom = basestep.shopfrom;
+    anydifferingcar(entry, [&](int type, int number, int place) {
+        const CarStatType &state = work->cars[type][number];
+        if (state.AvailableTime > day)
+            return false;
+        const CarAttrib &attrib = carsdata[type];
+        const bool maint = shop && rule.needsmaintenance(state, type, duration);
+        const std::int64_t cost = rule.servingcost(type, duration, maint);
+        const int left = state.LeftTime;
+        const int rank = candidaterank(place, number);
+        if (!best.beatenby(cost, left, rank))
+            return false;
+        int runday = -1;
+        if (maint) {
+            runday =
+                work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, state.AvailableTime, day - 1);
+            if (runday < state.AvailableTime) {
+                choice.shopfrom = std::min(choice.shopfrom, state.AvailableTime);
+                return false;
+            }
+        }
+        won = true;
+        best.take(choice, type, number, cost, left, rank, runday);
+        return false;
+    });
+    return won;
+}
+
+// Where the base rented: whether the trial rents too. Every car of a searched
+// type needs maintenance there, and those in their base state wait from
+// base.shopfrom on at the earliest, so the entry stays rented while no car that
+// differs is free of maintenance and no type's shop holds a run from the
+// earliest waiting car on. Lowers choice.shopfrom to the differing cars waiting.
+bool trialengine::rentstands(const EntryView &entry, const StepLog &basestep,
+                             Choice &choice) const {
+    const int day = entry.sttime;
+    const int duration = entry.endtime - day;
+    const bool shop = work->maintshop.Maintenance;
+    choice.shopfrom = basestep.shopfrom;
+    return !rule.anysearchedtype(entry, [&](int t, int /*place*/) {
+        int from = basestep.shopfrom;
+        // A differing car of the type: free of maintenance it serves, else it waits.
+        const bool serves = anydifferingcarof(t, [&](int number) {
+            const CarStatType &state = work->cars[t][number];
+            if (state.AvailableTime > day)
+                return false;
+            if (!shop || !rule.needsmaintenance(state, t, duration))
+                return true;
+            from = std::min(from, state.AvailableTime);
+            return false;
+        });
+        const CarAttrib &attrib = carsdata[t];
+        if (serves || (from < day && work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from,
+                                                               day - 1) >= from))
+            return true;
+        choice.shopfrom = std::min(choice.shopfrom, from);
+        return false;
+    });
+}
