@@ -52,8 +52,8 @@ struct Best {
             return !have || othercost < cost;
         return otherleft != left ? otherleft < left : otherrank < rank;
     }
-    void take(Choice &choice, int type, int number, std::int64_t newcost, int newleft,
-              int newrank, int runday) {
+    void take(Choice &choice, int type, int number, std::int64_t newcost, int newleft, int newrank,
+              int runday) {
         have = true;
         cost = newcost;
         left = newleft;

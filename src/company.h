@@ -145,8 +145,8 @@ private:
                            int numrent);
     void fastgenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
                       int numrent);
-    // Attaches the engine to `work`, freshly initialised, and makes its
-    // allocation the base.
+    // Makes the allocation of `work`, attached to the engine and freshly
+    // initialised, the engine's base, costed here.
     void startbase(Asolution &work);
     int purchasetype(int onumber, bool incremental);
     std::int64_t plainpurchase(bool rentheuristic);

@@ -6,23 +6,31 @@ bool listindex::refresh(OrderListClass &list) {
     if (describes(list))
         return false;
     nodes.clear();
-    firstposition.clear();
-    keyspan.clear();
+    named = false;
     orderstruct *const saved = list.Current;
-    for (list.gotohead(); !list.last(); list.gotonext()) {
-        orderstruct *entry = list.Current;
-        const int position = static_cast<int>(nodes.size());
-        firstposition.try_emplace(entry->onumber, position);
-        auto [it, fresh] = keyspan.try_emplace(entrykey(entry->onumber, entry->index),
-                                               Span{position, position});
-        if (!fresh)
-            it->second.last = position;
-        nodes.push_back(entry);
-    }
+    for (list.gotohead(); !list.last(); list.gotonext())
+        nodes.push_back(list.Current);
     list.Current = saved;
     described = &list;
     generation = list.generation();
     return true;
+}
+
+void listindex::name() const {
+    if (named)
+        return;
+    firstposition.clear();
+    keyspan.clear();
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        const orderstruct *entry = nodes[k];
+        const int position = static_cast<int>(k);
+        firstposition.try_emplace(entry->onumber, position);
+        auto [it, fresh] =
+            keyspan.try_emplace(entrykey(entry->onumber, entry->index), Span{position, position});
+        if (!fresh)
+            it->second.last = position;
+    }
+    named = true;
 }
 
 int listindex::positionof(const orderstruct *entry) const {
@@ -31,12 +39,14 @@ int listindex::positionof(const orderstruct *entry) const {
 }
 
 int listindex::firstof(int onumber) const {
+    name();
     const auto it = firstposition.find(onumber);
     return it != firstposition.end() ? it->second : -1;
 }
 
-Span listindex::spanof(const rentstruct &named) const {
-    const auto it = keyspan.find(entrykey(named.onumber, named.index));
+Span listindex::spanof(const rentstruct &entry) const {
+    name();
+    const auto it = keyspan.find(entrykey(entry.onumber, entry.index));
     return it != keyspan.end() ? it->second : Span{0, -1};
 }
 

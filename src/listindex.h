@@ -39,7 +39,7 @@ public:
     int firstof(int onumber) const;
     // The positions an entry name stands on (one order number may stand on
     // several order lines, so other names may lie between them).
-    Span spanof(const rentstruct &named) const;
+    Span spanof(const rentstruct &entry) const;
     // The positions of the entries no company car serves, in list order.
     void unallocated(std::vector<int> &positions) const;
 
@@ -47,6 +47,9 @@ private:
     const OrderListClass *described = nullptr;
     unsigned long long generation = 0;
     std::vector<orderstruct *> nodes;
-    std::unordered_map<int, int> firstposition;        // onumber -> its first position
-    std::unordered_map<std::uint64_t, Span> keyspan;   // entry name -> positions it matches
+    // Built from nodes on the first question that needs them.
+    mutable bool named = false;
+    mutable std::unordered_map<int, int> firstposition;      // onumber -> its first position
+    mutable std::unordered_map<std::uint64_t, Span> keyspan; // entry name -> positions it matches
+    void name() const;
 };

@@ -93,7 +93,7 @@ private:
     enum class Side { trial = 0, base = 1 };
 
     const CarArray &carsdata;
-    allocationrule rule;      // set at attach
+    allocationrule rule;       // set at attach
     Asolution *work = nullptr; // the attached solution
 
     // ---- Entry table ----
@@ -124,7 +124,7 @@ private:
         std::vector<ScanInfo> scan;        // what a trial's scan tests of the step
         std::vector<std::uint64_t> served; // bit per position: served in the base
         int at = 0;
-        std::int64_t rent = 0;  // the base plan's totals
+        std::int64_t rent = 0; // the base plan's totals
         std::int64_t fleet = 0;
     } base;
 
@@ -171,9 +171,9 @@ private:
         // one's place in its list.
         std::array<std::vector<int>, kMaxCarTypes + 1> numbers;
         std::vector<int> place;
-        int extra = 0;                             // type of the car only the trial has, or 0
+        int extra = 0;                               // type of the car only the trial has, or 0
         std::array<int, kMaxCarTypes + 1> pertype{}; // differing cars per type
-        std::uint32_t typemask = 0;                // the types with differing cars
+        std::uint32_t typemask = 0;                  // the types with differing cars
         int cars = 0;
         std::vector<std::uint32_t> cellstamp;
         std::vector<unsigned char> cellsides; // bit per Side that booked the cell
@@ -207,7 +207,7 @@ private:
         TrialSteps kept;
         std::int64_t keptrent = 0;
         std::int64_t keptfleet = 0;
-        std::unordered_map<std::uint64_t, CachedTrial> trials;   // entry name -> trial
+        std::unordered_map<std::uint64_t, CachedTrial> trials;    // entry name -> trial
         std::unordered_map<std::int64_t, std::int64_t> purchases; // (type, day) -> plan total
     } memo;
 
@@ -222,6 +222,7 @@ private:
     void setbasestep(int position, const StepLog &log);
     void markrented(const rentstruct &named);
     void materialize();
+    // Hot in every trial: defined below so that each file inlines them.
     void undostep(const StepLog &log);
     void redostep(int position, const StepLog &log);
     void movebase(int position);
@@ -235,7 +236,10 @@ private:
     void touchcar(int type, int number, const CarStatType *basestate);
     void touchcells(const maintclass::Booking &booking, Side side);
     bool deadcells(int nextposition) const;
-    bool cardiffersnow(int type, int number) const;
+    bool cardiffersnow(int type, int number) const {
+        const std::size_t slot = carslot(type, number);
+        return diff.carstamp[slot] == diff.stamp && diff.cardiffers[slot] != 0;
+    }
     void summarizeshop();
     bool anydiffday(Side side, int first, int last) const;
     template <typename Visit> bool anydifferingcarof(int type, Visit visit) const;
@@ -286,4 +290,25 @@ bool trialengine::anydifferingcar(const EntryView &entry, Visit visit) const {
     return rule.anysearchedtype(entry, [&](int type, int place) {
         return anydifferingcarof(type, [&](int number) { return visit(type, number, place); });
     });
+}
+
+inline void trialengine::undostep(const StepLog &log) {
+    if (!log.allocated)
+        return;
+    work->maintshop.unbook(log.booking);
+    CarStatType &state = work->cars[log.type][log.number];
+    state.AvailableTime = log.before.AvailableTime;
+    state.LeftTime = log.before.LeftTime;
+    state.CostIncurred -= log.cost;
+}
+
+inline void trialengine::redostep(int position, const StepLog &log) {
+    if (!log.allocated)
+        return;
+    const ACar named{log.type, log.number, table.views[position].onumber};
+    work->maintshop.rebook(log.booking, named);
+    CarStatType &state = work->cars[log.type][log.number];
+    state.AvailableTime = log.after.AvailableTime;
+    state.LeftTime = log.after.LeftTime;
+    state.CostIncurred += log.cost;
 }

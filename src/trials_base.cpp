@@ -118,27 +118,6 @@ void trialengine::materialize() {
         allocationrule::markentry(table.index->at(trial.at[j]), trial.logs[j]);
 }
 
-void trialengine::undostep(const StepLog &log) {
-    if (!log.allocated)
-        return;
-    work->maintshop.unbook(log.booking);
-    CarStatType &state = work->cars[log.type][log.number];
-    state.AvailableTime = log.before.AvailableTime;
-    state.LeftTime = log.before.LeftTime;
-    state.CostIncurred -= log.cost;
-}
-
-void trialengine::redostep(int position, const StepLog &log) {
-    if (!log.allocated)
-        return;
-    const ACar named{log.type, log.number, table.views[position].onumber};
-    work->maintshop.rebook(log.booking, named);
-    CarStatType &state = work->cars[log.type][log.number];
-    state.AvailableTime = log.after.AvailableTime;
-    state.LeftTime = log.after.LeftTime;
-    state.CostIncurred += log.cost;
-}
-
 // Puts the attached solution into the base state before `position`.
 void trialengine::movebase(int position) {
     while (base.at > position) {

@@ -73,8 +73,7 @@ void trialengine::check() const {
             ++cars;
             const std::vector<int> &numbers = diff.numbers[t];
             const int place = diff.place[slot];
-            require(place >= 0 && place < static_cast<int>(numbers.size()) &&
-                        numbers[place] == n,
+            require(place >= 0 && place < static_cast<int>(numbers.size()) && numbers[place] == n,
                     "a differing car is not in its type's list");
         }
     require(cars == diff.cars, "the count of differing cars is stale");

@@ -15,7 +15,9 @@
 namespace {
 
 // Exactly one side booked the cell.
-bool onesided(unsigned char sides) { return sides == 1 || sides == 2; }
+bool onesided(unsigned char sides) {
+    return sides == 1 || sides == 2;
+}
 
 } // namespace
 
@@ -134,11 +136,6 @@ bool trialengine::deadcells(int nextposition) const {
         if (onesided(diff.cellsides[cell]) && cell / (kMaxShopSlots + 1) >= horizon)
             return false;
     return true;
-}
-
-bool trialengine::cardiffersnow(int type, int number) const {
-    const std::size_t slot = carslot(type, number);
-    return diff.carstamp[slot] == diff.stamp && diff.cardiffers[slot] != 0;
 }
 
 // The first and last days holding a cell only the trial booked, and the last

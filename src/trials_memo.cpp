@@ -14,8 +14,8 @@
 
 trialengine::Outcome trialengine::runpending() {
     movebase(pending.first);
-    const Outcome outcome = runtrial(pending.first, pending.lastnamed, pending.key,
-                                     pending.extratype);
+    const Outcome outcome =
+        runtrial(pending.first, pending.lastnamed, pending.key, pending.extratype);
     pending.ran = true;
     return outcome;
 }
@@ -79,9 +79,9 @@ void trialengine::commitrent(const rentstruct &added) {
 std::int64_t trialengine::evaluatepurchase(int type) {
     const CarStatType &bought = work->cars[type][carsdata[type].Stock];
     const std::int64_t key = static_cast<std::int64_t>(type) * kShopDays + bought.AvailableTime;
-    const auto from = std::lower_bound(
-        table.views.begin(), table.views.end(), bought.AvailableTime,
-        [](const EntryView &entry, int day) { return entry.sttime < day; });
+    const auto from =
+        std::lower_bound(table.views.begin(), table.views.end(), bought.AvailableTime,
+                         [](const EntryView &entry, int day) { return entry.sttime < day; });
     pending = Pending{static_cast<int>(from - table.views.begin()), -1, kNoKey, type, false};
     if (const auto cached = memo.purchases.find(key); cached != memo.purchases.end())
         return cached->second;

@@ -176,8 +176,7 @@ Best trialengine::basechoice(const EntryView &entry, const StepLog &basestep,
                              Choice &choice) const {
     Best best;
     if (basestep.allocated)
-        best.take(choice, basestep.type, basestep.number, basestep.cost,
-                  basestep.before.LeftTime,
+        best.take(choice, basestep.type, basestep.number, basestep.cost, basestep.before.LeftTime,
                   candidaterank(allocationrule::placeof(entry, basestep.type), basestep.number),
                   -1);
     return best;
@@ -264,8 +263,8 @@ bool trialengine::rentstands(const EntryView &entry, const StepLog &basestep,
             return false;
         });
         const CarAttrib &attrib = carsdata[t];
-        if (serves || (from < day && work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from,
-                                                               day - 1) >= from))
+        if (serves || (from < day &&
+                       work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from, day - 1) >= from))
             return true;
         choice.shopfrom = std::min(choice.shopfrom, from);
         return false;
