@@ -276,13 +276,6 @@ ChainResult checkchain(const CarIdentity &car, const CarAttrib &attrib, const Gl
     return out;
 }
 
-namespace {
-
-struct TypeLoad {
-    std::vector<int> inservice; // per day: entries the type serves then
-    std::vector<int> available; // per day: cars it has then
-};
-
 // Day d stands for the moment inside it: entries running over it, bought cars
 // delivered by it. A 0-day order on day d needs a car at the day's start,
 // beside the entries running across that moment; all 0-day orders of one
@@ -321,6 +314,8 @@ TypeLoad loadoftype(int own, const std::vector<int> &purchasedays,
     }
     return load;
 }
+
+namespace {
 
 // The entry that does not fit: of those in service on the day, the one that
 // starts last, and of those the one listed last.

@@ -49,6 +49,16 @@ ChainResult checkchain(const CarIdentity &car, const CarAttrib &attrib, const Gl
                        const std::vector<ChainService> &services,
                        const std::vector<ChainStay> &stays);
 
+// With the shop off cars are not named: per day 0..730, the entries a type
+// serves and the cars it has then, own and bought.
+struct TypeLoad {
+    std::vector<int> inservice; // per day: entries the type serves then
+    std::vector<int> available; // per day: cars it has then
+};
+
+TypeLoad loadoftype(int own, const std::vector<int> &purchasedays,
+                    const std::vector<ChainService> &services);
+
 // With the shop off cars are not named: a type's entries in service at any
 // moment, with its bought cars not yet delivered, must not outnumber its cars.
 std::vector<Finding> checktypecount(int type, int own, const std::vector<int> &purchasedays,

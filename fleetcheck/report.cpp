@@ -6,6 +6,7 @@
 
 #include "check.h"
 #include "text.h"
+#include "whyrented.h"
 
 namespace fleetcheck {
 
@@ -85,6 +86,18 @@ std::string counttext(const Problem &problem, const Report &report) {
     return text;
 }
 
+// How many rented entries have each reason; nothing when none is rented.
+std::string reasontext(const Problem &problem, const Report &report) {
+    int count[kReasons] = {};
+    for (const RentReason &why : whyrented(problem, report))
+        ++count[static_cast<int>(why.why)];
+    std::string text;
+    for (Why why : {Why::allbusy, Why::noallowance, Why::bychoice, Why::nocar})
+        if (count[static_cast<int>(why)] > 0)
+            text += figure(whyname(why), count[static_cast<int>(why)]);
+    return text.empty() ? text : "Why rented\n" + text;
+}
+
 } // namespace
 
 std::string formatreport(const Problem &problem, const ResultPlan &plan, const Report &report) {
@@ -98,6 +111,8 @@ std::string formatreport(const Problem &problem, const ResultPlan &plan, const R
     if (!text.empty())
         text += "\n";
     text += costtext(problem, report) + "\n" + counttext(problem, report) + "\n";
+    if (const std::string why = reasontext(problem, report); !why.empty())
+        text += why + "\n";
     const int broken = report.count(Kind::violation);
     text += broken == 0
                 ? "The plan holds.\n"
