@@ -9,19 +9,6 @@
 
 namespace fleetcheck {
 
-namespace {
-
-constexpr double kLabelWidth = 120;  // px: the row labels left of the timeline
-constexpr double kTargetWidth = 820; // px: the timeline's width for short horizons
-constexpr double kMinDayWidth = 2;   // px per day at the least
-constexpr double kMaxDayWidth = 24;  // px per day at the most
-constexpr int kRowHeight = 16;       // px per row
-constexpr int kBarHeight = 12;       // px of a bar inside its row
-constexpr int kAxisHeight = 28;      // px of the day axis
-constexpr int kSlotHeight = 8;       // px per car in the shop chart
-constexpr double kCharWidth = 6.2;   // px of one label character at 10px
-constexpr int kMaxListed = 300;      // findings shown on the page
-
 std::string escape(const std::string &text) {
     std::string out;
     for (char c : text) {
@@ -44,6 +31,19 @@ std::string escape(const std::string &text) {
     }
     return out;
 }
+
+namespace {
+
+constexpr double kLabelWidth = 120;  // px: the row labels left of the timeline
+constexpr double kTargetWidth = 820; // px: the timeline's width for short horizons
+constexpr double kMinDayWidth = 2;   // px per day at the least
+constexpr double kMaxDayWidth = 24;  // px per day at the most
+constexpr int kRowHeight = 16;       // px per row
+constexpr int kBarHeight = 12;       // px of a bar inside its row
+constexpr int kAxisHeight = 28;      // px of the day axis
+constexpr int kSlotHeight = 8;       // px per car in the shop chart
+constexpr double kCharWidth = 6.2;   // px of one label character at 10px
+constexpr int kMaxListed = 300;      // findings shown on the page
 
 std::string num(double v) {
     char buffer[32];

@@ -12,4 +12,7 @@ namespace fleetcheck {
 
 std::string renderhtml(const Problem &problem, const ResultPlan &plan, const Report &report);
 
+// Text made safe for an HTML page's text and attribute values.
+std::string escape(const std::string &text);
+
 } // namespace fleetcheck

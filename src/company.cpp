@@ -287,6 +287,8 @@ void companyclass::rentiterations(Asolution &onesolution, bool report) {
     for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
         if (report)
             progress.report("Rent decision", j, std::min(totalnumrent, kMaxRentSet));
+        else
+            progress.checkstop();
         if (numrent < static_cast<int>(unallocated.size())) {
             overlapat(entries, unallocated[numrent], ovlset, numoverlap);
             ++numrent;

@@ -76,6 +76,9 @@ public:
     void printstats() const;
     // The planning phases after the problem is read, with the substitution answer.
     void Plan(char subschar);
+    // Planning still running at `deadline` (clockmillis; 0: never) stops
+    // with PlanningStopped at its next progress check.
+    void stopat(long deadline) { progress.stopat(deadline); }
 
     // ---- Allocation engine ----
     void Initialize(Asolution &onesolution, bool first);

@@ -20,7 +20,13 @@ void progressmeter::start() {
     lastdrawn = started;
 }
 
+void progressmeter::checkstop() const {
+    if (deadline != 0 && clockmillis() >= deadline)
+        throw PlanningStopped{};
+}
+
 void progressmeter::report(const char *phase, int iteration, int total) {
+    checkstop();
     if (!shown)
         return;
     const long now = clockmillis();

@@ -4,10 +4,18 @@
 // Milliseconds of a steady clock.
 long clockmillis();
 
+// Thrown out of the planning once its deadline has passed; the planner that
+// threw holds no usable plan.
+struct PlanningStopped {};
+
 // One line on a terminal's standard error, redrawn in place.
 class progressmeter {
 public:
     void start();
+    // Planning that reaches a check after `deadline` (clockmillis) stops with
+    // PlanningStopped; 0: never. start() leaves it as it is.
+    void stopat(long when) { deadline = when; }
+    void checkstop() const;
     void report(const char *phase, int iteration, int total);
     void end();
 
@@ -16,4 +24,5 @@ private:
     bool drawn = false; // a line is on screen
     long started = 0;   // clock at start()
     long lastdrawn = 0; // clock at the last redraw
+    long deadline = 0;  // see stopat()
 };
