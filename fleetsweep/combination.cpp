@@ -16,6 +16,11 @@ const char *buyword(char buy) {
     return buy == 'r' ? "rent" : "allocation";
 }
 
+std::string describe(const Combination &c) {
+    return "window " + std::to_string(c.window) + ", " + searchword(c.search) + ", " +
+           substitutionword(c.substitution) + ", " + buyword(c.buy);
+}
+
 std::vector<Combination> combinations(std::vector<int> windows, SubstitutionChoice substitution) {
     std::sort(windows.begin(), windows.end());
     windows.erase(std::unique(windows.begin(), windows.end()), windows.end());

@@ -19,6 +19,8 @@ enum class SubstitutionChoice { allow, no, both };
 const char *searchword(char search);
 const char *substitutionword(char substitution);
 const char *buyword(char buy);
+// "window 2, all, allow, allocation".
+std::string describe(const Combination &combination);
 
 // Every combination of `windows` (ascending, each once) with both search
 // types, the chosen substitution answers and both buy heuristics. Ties go to

@@ -25,6 +25,8 @@ constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 constexpr int kNoPlan = 3;
 constexpr const char *kVersionText = "fleetsweep 1.0";
+// A limit beyond any run, small enough that the deadline stays in range.
+constexpr double kMaxSeconds = 1e9;
 
 struct Options {
     std::vector<std::string> files; // PROBLEM RESULT, or with --out the problems
@@ -37,30 +39,44 @@ struct Options {
     std::string html;
 };
 
+// Seconds above 0, said in one sentence otherwise.
+std::string secondsabovezero(std::string &text) {
+    double seconds = 0;
+    if (CLI::detail::lexical_cast(text, seconds) && seconds > 0)
+        return std::string();
+    return "\"" + text + "\" is not a number of seconds above 0";
+}
+
 void declareoptions(CLI::App &app, Options &options) {
-    app.add_option("files", options.files, "PROBLEM RESULT; with --out, one or more problem files")
-        ->required();
+    app.add_option("FILE", options.files, "PROBLEM RESULT; with --out, one or more problem files")
+        ->type_name("FILE");
     app.add_option("--windows", options.windows,
                    "window sizes: a list of sizes and ranges such as 0-8 or 0,2,5")
+        ->type_name("LIST")
         ->capture_default_str();
     app.add_option("--substitution", options.substitution, "substitution answers to try")
         ->check(CLI::IsMember({"allow", "not", "both"}))
+        ->type_name("WORD")
         ->capture_default_str();
     app.add_option("--jobs", options.jobs, "combinations planned at once (default: every core)")
+        ->type_name("N")
         ->check(CLI::Range(1, 4096));
     app.add_option("--max-seconds", options.maxseconds,
                    "stop a combination that plans longer, show it as stopped and leave it out")
-        ->check(CLI::PositiveNumber);
+        ->type_name("S")
+        ->check(CLI::Validator(secondsabovezero, ""));
     app.add_option("--out", options.out,
-                   "folder for one result file per problem, named after the problem file");
-    app.add_option("--csv", options.csv, "write the table as CSV to FILE");
-    app.add_option("--html", options.html, "write the table and a bar chart of the totals to FILE");
+                   "folder for one result file per problem, named after the problem file")
+        ->type_name("DIR");
+    app.add_option("--csv", options.csv, "write the table as CSV to FILE")->type_name("FILE");
+    app.add_option("--html", options.html, "write the table and a bar chart of the totals to FILE")
+        ->type_name("FILE");
     app.set_version_flag("--version", kVersionText);
     app.footer("Combinations run from the smallest window up; within a window: search all "
                "before required, substitution allow before not, buy heuristic allocation "
                "before rent. On equal totals the earlier combination's plan is written.\n"
                "Exit status: 0 every problem planned, 1 refused input, 2 usage error, 3 some "
-               "problem had every combination stopped.");
+               "problem had every combination stopped.\n");
 }
 
 SubstitutionChoice substitutionchoice(const std::string &word) {
@@ -156,8 +172,8 @@ SweepSettings settingsof(const Options &options) {
         combinations(parsewindows(options.windows), substitutionchoice(options.substitution));
     const unsigned cores = std::thread::hardware_concurrency();
     settings.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cores > 0 ? cores : 1);
-    settings.limitmillis =
-        options.maxseconds > 0 ? std::max(1L, static_cast<long>(options.maxseconds * 1000)) : 0;
+    if (options.maxseconds > 0)
+        settings.limitmillis = static_cast<long>(std::min(options.maxseconds, kMaxSeconds) * 1000);
     return settings;
 }
 
@@ -205,7 +221,7 @@ int main(int argc, char **argv) {
     SweepSettings settings;
     try {
         app.parse(argc, argv);
-        if (options.out.empty() && options.files.size() != 2)
+        if (options.out.empty() ? options.files.size() != 2 : options.files.empty())
             throw CLI::ValidationError("expected PROBLEM RESULT, or --out DIR and the problem "
                                        "files");
         settings = settingsof(options);

@@ -52,7 +52,7 @@ PlanOutcome planproblem(const std::string &problem, const Combination &combinati
     planner->buytype = combination.buy;
     PlanOutcome outcome;
     const long start = clockmillis();
-    planner->stopat(limitmillis > 0 ? start + limitmillis : 0);
+    planner->stopat(limitmillis >= 0 ? start + limitmillis : 0);
     try {
         planner->Plan(combination.substitution);
     } catch (const PlanningStopped &) {

@@ -29,7 +29,7 @@ struct PlanOutcome {
 int checkproblem(const std::string &problem);
 
 // Plans `problem` under `combination`; planning that runs longer than
-// `limitmillis` (0: no limit) is stopped. Throws InputError when the problem
-// is refused.
+// `limitmillis` (negative: no limit) is stopped at its next progress check. Throws InputError when
+// the problem is refused.
 PlanOutcome planproblem(const std::string &problem, const Combination &combination,
                         long limitmillis);

@@ -30,7 +30,7 @@ struct Row {
 struct SweepSettings {
     std::vector<Combination> combinations; // in the tie order
     int jobs = 1;                          // combinations planned at once
-    long limitmillis = 0;                  // per combination; 0: none
+    long limitmillis = -1;                 // per combination; negative: none
 };
 
 // Where a sweep tells what it has done. Each hook may be empty; both are

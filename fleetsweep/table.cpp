@@ -143,11 +143,6 @@ const char *const kStyle =
     "th{text-align:left;background:#f2f2f2}td.num{text-align:right}"
     "tr.chosen td{background:#fbe9d6;font-weight:bold}tr.stopped td{color:#888}";
 
-std::string answerlabel(const Combination &c) {
-    return "window " + std::to_string(c.window) + ", " + searchword(c.search) + ", " +
-           substitutionword(c.substitution) + ", " + buyword(c.buy);
-}
-
 // One problem's rows as horizontal bars of their totals, from 0 to the dearest.
 std::string barchart(const std::vector<const Row *> &rows) {
     std::int64_t dearest = 1;
@@ -160,7 +155,7 @@ std::string barchart(const std::vector<const Row *> &rows) {
                       std::to_string(height) + "\" role=\"img\">";
     int y = 2;
     for (const Row *row : rows) {
-        const std::string label = fleetcheck::escape(answerlabel(row->combination));
+        const std::string label = fleetcheck::escape(describe(row->combination));
         const std::string base = std::to_string(y + kBarHeight - 2);
         svg += "<text x=\"0\" y=\"" + base + "\">" + label + "</text>";
         if (row->stopped) {
@@ -206,7 +201,7 @@ std::string verdict(const std::vector<const Row *> &rows, const SweepProblem &pr
     for (const Row *row : rows)
         if (row->chosen)
             return "Cheapest plan: " + std::to_string(row->figures.total) + " (" +
-                   answerlabel(row->combination) + "), written to " + problem.result + ".";
+                   describe(row->combination) + "), written to " + problem.result + ".";
     return "Every combination was stopped: no plan was written.";
 }
 

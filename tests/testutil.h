@@ -108,14 +108,14 @@ inline std::string shellword(const std::string &word) {
     return quoted + "'";
 }
 
-// Runs the program with `args` and `input` as its standard input.
-inline ProgramRun runwith(const TempDir &dir, const std::vector<std::string> &args,
-                          const std::string &input = "") {
+// Runs `binary` with `args` and `input` as its standard input.
+inline ProgramRun runbinary(const TempDir &dir, const std::string &binary,
+                            const std::vector<std::string> &args, const std::string &input = "") {
     const std::string in = dir.file("stdin.txt");
     const std::string out = dir.file("stdout.txt");
     const std::string err = dir.file("stderr.txt");
     writefile(in, input);
-    std::string command = shellword(FLEETPLAN_BINARY);
+    std::string command = shellword(binary);
     for (const std::string &arg : args)
         command.append(" ").append(shellword(arg));
     command.append(" < ").append(shellword(in)).append(" > ").append(shellword(out));
@@ -126,6 +126,12 @@ inline ProgramRun runwith(const TempDir &dir, const std::vector<std::string> &ar
     run.out = readfile(out);
     run.err = readfile(err);
     return run;
+}
+
+// Runs the program with `args` and `input` as its standard input.
+inline ProgramRun runwith(const TempDir &dir, const std::vector<std::string> &args,
+                          const std::string &input = "") {
+    return runbinary(dir, FLEETPLAN_BINARY, args, input);
 }
 
 // Runs the program without arguments, with `input` as its standard input.
