@@ -17,6 +17,7 @@
 #include "resultwriter.h"
 #include "sweep.h"
 #include "table.h"
+#include "version.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr int kPlanned = 0;
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 constexpr int kNoPlan = 3;
-constexpr const char *kVersionText = "fleetsweep 1.0";
 // A limit beyond any run, small enough that the deadline stays in range.
 constexpr double kMaxSeconds = 1e9;
 
@@ -71,7 +71,7 @@ void declareoptions(CLI::App &app, Options &options) {
     app.add_option("--csv", options.csv, "write the table as CSV to FILE")->type_name("FILE");
     app.add_option("--html", options.html, "write the table and a bar chart of the totals to FILE")
         ->type_name("FILE");
-    app.set_version_flag("--version", kVersionText);
+    app.set_version_flag("--version", std::string("fleetsweep ") + kVersion);
     app.footer("Combinations run from the smallest window up; within a window: search all "
                "before required, substitution allow before not, buy heuristic allocation "
                "before rent. On equal totals the earlier combination's plan is written.\n"

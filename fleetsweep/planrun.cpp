@@ -1,6 +1,5 @@
 #include "planrun.h"
 
-#include <cstring>
 #include <memory>
 
 #include "company.h"
@@ -8,61 +7,44 @@
 
 namespace {
 
-std::unique_ptr<companyclass> loadplanner(const std::string &problem) {
-    if (problem.size() > static_cast<std::size_t>(kMaxFileName))
-        throw InputError("The problem file name " + problem + " is longer than " +
-                         std::to_string(kMaxFileName) + " characters.");
-    auto planner = std::make_unique<companyclass>();
-    std::memcpy(planner->FileName, problem.c_str(), problem.size() + 1);
-    planner->filereader.ReadFile(planner->FileName, planner->glob, planner->carsdata,
-                                 planner->tempsolution.OrderList, planner->subs);
-    planner->filereader.ReadFile(planner->FileName, planner->glob, planner->carsdata,
-                                 planner->bestsolution.OrderList, planner->subs);
-    return planner;
+// The answers as the dialogue would take them, with no result file: the
+// sweep writes only the cheapest plan, itself.
+Answers answersof(const std::string &problem, const Combination &c) {
+    Answers answers;
+    answers.problem = problem;
+    answers.size = c.window;
+    answers.type = c.search;
+    answers.subschar = c.substitution;
+    answers.buytype = c.buy;
+    return answers;
 }
 
-Figures figuresof(companyclass &planner, const std::string &text) {
-    Asolution &plan = planner.bestsolution;
-    Figures figures;
-    figures.total = plan.totalcost;
-    figures.rent = plan.totalcost1;
-    figures.fleet = plan.totalcost2;
-    OrderListClass &list = plan.OrderList;
-    for (list.gotohead(); !list.last(); list.gotonext())
-        figures.rented += list.Current->alloc ? 0 : 1;
-    for (int t = 1; t <= plan.numofbuy[0]; ++t)
-        figures.carsbought += plan.numofbuy[t];
-    for (std::size_t at = text.find("maint("); at != std::string::npos;
-         at = text.find("maint(", at + 1))
-        ++figures.stays;
-    return figures;
+std::unique_ptr<companyclass> quietplanner() {
+    auto planner = std::make_unique<companyclass>();
+    planner->showprogress = false; // one line of the sweep's own stands for all
+    return planner;
 }
 
 } // namespace
 
 int checkproblem(const std::string &problem) {
-    return loadplanner(problem)->bestsolution.OrderList.getnumorder();
+    const std::unique_ptr<companyclass> planner = quietplanner();
+    planner->Load(answersof(problem, Combination{}));
+    return planner->bestsolution.OrderList.getnumorder();
 }
 
 PlanOutcome planproblem(const std::string &problem, const Combination &combination,
                         long limitmillis) {
-    std::unique_ptr<companyclass> planner = loadplanner(problem);
-    planner->size = combination.window;
-    planner->type = combination.search;
-    planner->buytype = combination.buy;
+    const std::unique_ptr<companyclass> planner = quietplanner();
+    planner->planlimit = limitmillis;
     PlanOutcome outcome;
-    const long start = clockmillis();
-    planner->stopat(limitmillis >= 0 ? start + limitmillis : 0);
     try {
-        planner->Plan(combination.substitution);
+        outcome.figures = planner->Solve(answersof(problem, combination));
     } catch (const PlanningStopped &) {
         outcome.stopped = true;
-        outcome.figures.millis = clockmillis() - start;
+        outcome.figures.millis = clockmillis() - planner->planstart;
         return outcome;
     }
-    const long end = clockmillis();
     outcome.text = planner->FormatOutput(planner->bestsolution);
-    outcome.figures = figuresof(*planner, outcome.text);
-    outcome.figures.millis = end - start;
     return outcome;
 }

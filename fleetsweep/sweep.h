@@ -23,7 +23,7 @@ struct Row {
     int order = 0;   // the combination's place in the tie order
     Combination combination;
     bool stopped = false; // ran past the time limit: no figures, never chosen
-    Figures figures;
+    Summary figures;
     bool chosen = false; // its plan is the problem's cheapest, the one written
 };
 

@@ -23,7 +23,7 @@ std::vector<std::string> answercells(const Combination &c) {
 std::vector<std::string> figurecells(const Row &row, const std::string &blank) {
     if (row.stopped)
         return {"stopped", blank, blank, blank, blank, blank, seconds(row.figures.millis)};
-    const Figures &f = row.figures;
+    const Summary &f = row.figures;
     return {std::to_string(f.total),  std::to_string(f.rent),       std::to_string(f.fleet),
             std::to_string(f.rented), std::to_string(f.carsbought), std::to_string(f.stays),
             seconds(f.millis)};

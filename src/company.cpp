@@ -66,11 +66,16 @@ void companyclass::takeanswers(const Answers &answers) {
     buytype = answers.buytype;
 }
 
-Summary companyclass::Solve(const Answers &answers) {
+void companyclass::Load(const Answers &answers) {
     takeanswers(answers);
     readproblem(tempsolution.OrderList);
     readproblem(bestsolution.OrderList);
+}
+
+Summary companyclass::Solve(const Answers &answers) {
+    Load(answers);
     planstart = clockmillis();
+    progress.stopat(planlimit >= 0 ? planstart + planlimit : 0);
     if (showprogress)
         progress.start();
     Plan(answers.subschar);

@@ -56,6 +56,9 @@ public:
     long phasemillis[3] = {}; // clock at the end of the first allocation, buy and rent phases
     // The progress line on a terminal's standard error while planning runs long.
     bool showprogress = true;
+    // Milliseconds after planstart from which Solve's planning stops with
+    // PlanningStopped at its next progress check; negative: never.
+    long planlimit = -1;
 
     companyclass() = default;
     companyclass(const companyclass &) = delete;
@@ -71,14 +74,13 @@ public:
     // the progress line (see showprogress). Plan one problem per planner.
     // Throws InputError on a refused name or an unusable file.
     Summary Solve(const Answers &answers);
+    // Solve's first step: takes the answers and reads the problem they name.
+    void Load(const Answers &answers);
     // With FLEETPLAN_STATS set, the run's trial counts and phase times on
     // standard error.
     void printstats() const;
     // The planning phases after the problem is read, with the substitution answer.
     void Plan(char subschar);
-    // Planning still running at `deadline` (clockmillis; 0: never) stops
-    // with PlanningStopped at its next progress check.
-    void stopat(long deadline) { progress.stopat(deadline); }
 
     // ---- Allocation engine ----
     void Initialize(Asolution &onesolution, bool first);

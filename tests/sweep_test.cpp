@@ -12,6 +12,7 @@
 
 #include "check.h"
 #include "combination.h"
+#include "summary.h"
 #include "sweep.h"
 #include "table.h"
 #include "testutil.h"
@@ -67,17 +68,32 @@ const char *const kAllServed = "global (0, 30, 0)\n"
                                "order(1, 1, 5, 2, 1)\n"
                                "order(2, 6, 9, 1, 1)\n";
 
-// What fleetplan writes for the combination, answered through its dialogue.
-std::string fleetplanresult(const TempDir &dir, const std::string &problem, const Combination &c) {
+// What fleetplan writes for the combination, and its summary but for the
+// planning time.
+struct FleetplanRun {
+    std::string result;
+    std::string summary;
+};
+
+// The summary block without its last line, the planning time.
+std::string untimed(const std::string &summary) {
+    return summary.substr(0, summary.rfind("Planning time"));
+}
+
+FleetplanRun runfleetplan(const TempDir &dir, const std::string &problem, const Combination &c) {
     const std::string result = dir.file("fleetplan.rsl");
     std::remove(result.c_str());
-    const std::string answers = testutil::answers(problem, result,
-                                                  std::to_string(c.window) + " " + c.search + " " +
-                                                      c.substitution + " " + c.buy);
-    const testutil::ProgramRun run = testutil::runprogram(dir, answers);
+    const testutil::ProgramRun run = testutil::runwith(
+        dir, {"--summary", "--window", std::to_string(c.window), "--search", searchword(c.search),
+              "--substitution", substitutionword(c.substitution), "--buy", buyword(c.buy), problem,
+              result});
     if (run.status != 0)
         throw std::runtime_error("fleetplan failed on " + problem + ": " + run.err);
-    return testutil::readfile(result);
+    return FleetplanRun{testutil::readfile(result), untimed(run.out)};
+}
+
+std::string fleetplanresult(const TempDir &dir, const std::string &problem, const Combination &c) {
+    return runfleetplan(dir, problem, c).result;
 }
 
 fleetcheck::Report checkfile(const std::string &problem, const std::string &result) {
@@ -173,8 +189,8 @@ TEST(SweepCombinations, ComeOnceEachInTheTieOrder) {
 // ---- Agreement with fleetplan ----
 
 // Every combination's plan, from the sweep's own pool of threads, is the
-// result file fleetplan writes for the same answers, and its figures are the
-// ones the checker reads from that file.
+// result file fleetplan writes for the same answers, with the same figures,
+// and the checker passes it at that total.
 TEST(SweepRows, EveryCombinationPlansAsFleetplanDoes) {
     TempDir dir;
     const std::vector<std::string> paths = generateall(dir);
@@ -199,8 +215,10 @@ TEST(SweepRows, EveryCombinationPlansAsFleetplanDoes) {
         const std::string &problem = problems[row.problem].path;
         SCOPED_TRACE(problem + ", " + describe(row.combination));
         ASSERT_FALSE(row.stopped);
-        const std::string expected = fleetplanresult(dir, problem, row.combination);
-        ASSERT_EQ((texts[{row.problem, row.order}]), expected);
+        const FleetplanRun expected = runfleetplan(dir, problem, row.combination);
+        ASSERT_EQ((texts[{row.problem, row.order}]), expected.result);
+        ASSERT_NE(expected.summary.find("Total cost"), std::string::npos) << expected.summary;
+        EXPECT_EQ(untimed(formatsummary(row.figures)), expected.summary);
         const fleetcheck::Report report = checkfile(problem, written);
         ASSERT_TRUE(report.holds());
         // Orders that share a number can leave the checker a range of readings.
@@ -209,10 +227,6 @@ TEST(SweepRows, EveryCombinationPlansAsFleetplanDoes) {
         if (report.costs.total == report.costs.dearest) {
             EXPECT_EQ(report.costs.total, row.figures.total);
         }
-        EXPECT_EQ(row.figures.rent + row.figures.fleet, row.figures.total);
-        EXPECT_EQ(report.counts.rented, row.figures.rented);
-        EXPECT_EQ(static_cast<int>(report.purchases.size()), row.figures.carsbought);
-        EXPECT_EQ(report.counts.stays, row.figures.stays);
     }
 }
 
