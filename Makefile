@@ -1,12 +1,14 @@
-# Quick start: `make run` builds and starts the planner, `make test` runs every test.
+# Quick start: `make run` builds and starts the planner, `make test` runs every test
+# (release, then ASan+UBSan, then the thread tests under TSan).
 # `make fuzz` runs each fuzz target for FUZZ_SECONDS (clang and its runtimes).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-asan fuzz bench clean
+.PHONY: all build run test test-release test-asan test-tsan fuzz bench clean
 
 all: build
 
@@ -26,13 +28,22 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+# The tests labelled `threads` under clang's ThreadSanitizer, which stops at
+# the first data race it sees.
+test-tsan:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+		-DCMAKE_CXX_COMPILER=clang++ -DFLEETPLAN_TSAN=ON -DFLEETPLAN_TESTS=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+		ctest --test-dir $(TSAN_BUILD) -L threads --output-on-failure -j $(JOBS)
+
+test: test-release test-asan test-tsan
 
 fuzz:
 	FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) fuzz/run.sh fuzz_reader $(FUZZ_SECONDS)
 	FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) fuzz/run.sh fuzz_plan $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
 
 bench: ; bash bench/bench.sh

@@ -51,6 +51,8 @@ public:
     // Plans with the plain rules (every trial re-plans the whole fleet) instead
     // of the incremental evaluation; both give the same plans. For tests.
     bool referencemode = false;
+    // Threads the trials are evaluated on; 1 plans on the calling thread alone.
+    int threads = 1;
     long long trials = 0;     // trial plans evaluated in this run
     long planstart = 0;       // clock at the start of planning
     long phasemillis[3] = {}; // clock at the end of the first allocation, buy and rent phases

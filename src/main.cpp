@@ -1,6 +1,7 @@
 // fleetplan: asks six questions, plans the fleet and writes the result file;
 // with arguments, takes the answers from its flags instead.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 
@@ -9,6 +10,7 @@
 
 #include "batch.h"
 #include "company.h"
+#include "workerpool.h"
 
 namespace {
 
@@ -54,6 +56,11 @@ template <typename Plan> int refusing(Plan plan) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The thread count comes first, so that a bad one stops the run before any question.
+    const int counted =
+        refusing([] { company.threads = thread_count_from(std::getenv("FLEETPLAN_THREADS")); });
+    if (counted != kExitPlanned)
+        return counted;
     if (argc > 1) {
         BatchOptions options;
         const int status = parsebatch(argc, argv, options, std::cout, std::cerr);
