@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Times the planning phases of the baseline commit (bench/BASELINE) and of
-# the current tree side by side on fleetgen problems, and prints a table of
-# median seconds, ratio, trials, time per trial and peak memory.
+# the current tree, on one thread and on every core, side by side on fleetgen
+# problems, and prints a table of median seconds, ratios, trials, time per
+# trial and peak memory.
 #
 # Environment:
-#   BENCH_SIZES      entries of the problems (default "500 2000 8000")
+#   BENCH_SIZES      entries of the problems (default "500 2000 4000 8000 16000 32000")
 #   BENCH_SCENARIOS  scenarios to run (default: all, see SCENARIOS below)
 #   BENCH_RUNS       runs of each build per cell (default 3)
 #   BENCH_TIMEOUT    seconds after which a run is stopped (default 600)
-#   BENCH_BUYRENT_MAX  largest size buyrent runs at (default 2000)
+#   BENCH_BUYRENT_MAX  largest size buyrent runs at (default 8000)
+#   BENCH_BASELINE_MAX largest size the baseline runs at (default: per
+#                    scenario, see SCENARIOS below)
+#   BENCH_THREADS    threads of the many-thread runs (default: every core)
 #   BENCH_SEED       fleetgen seed (default 1)
 #   BENCH_BASELINE   commit to compare with (default: bench/BASELINE);
 #                    "none" times the current build only
@@ -16,24 +20,28 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-sizes=${BENCH_SIZES:-500 2000 8000}
+sizes=${BENCH_SIZES:-500 2000 4000 8000 16000 32000}
 runs=${BENCH_RUNS:-3}
 timeout_s=${BENCH_TIMEOUT:-600}
-buyrent_max=${BENCH_BUYRENT_MAX:-2000}
+buyrent_max=${BENCH_BUYRENT_MAX:-8000}
+baseline_max=${BENCH_BASELINE_MAX:-}
+threads=${BENCH_THREADS:-$(nproc)}
 seed=${BENCH_SEED:-1}
 benchdir=${BENCH_DIR:-$root/build-bench}
 baseline_rev=${BENCH_BASELINE:-}
 
-# name profile types window search subs buy: the fleetgen profile and types,
-# then the planner's answers. "alloc" has the first allocation almost alone:
-# a required search with window 0 tries only an entry just before a rented
-# one that is of a related type, which is rare with 25 types.
+# name profile types window search subs buy basemax: the fleetgen profile
+# and types, the planner's answers, and the largest size the baseline
+# finishes at in reasonable time (it re-plans the whole list per trial).
+# "alloc" has the first allocation almost alone: a required search with
+# window 0 tries only an entry just before a rented one that is of a related
+# type, which is rare with 25 types.
 SCENARIOS="
-alloc    plenty 25 0 r n a
-rent5    scarce 10 5 a n a
-reqsubs  subs   10 5 r a a
-buyalloc buy    10 0 a n a
-buyrent  buy    10 0 a n r
+alloc    plenty 25 0 r n a 32000
+rent5    scarce 10 5 a n a 2000
+reqsubs  subs   10 5 r a a 2000
+buyalloc buy    10 0 a n a 8000
+buyrent  buy    10 0 a n r 2000
 "
 scenarios=${BENCH_SCENARIOS:-$(awk 'NF { printf "%s ", $1 }' <<<"$SCENARIOS")}
 
@@ -59,6 +67,8 @@ check_options() {
     [[ $runs =~ ^[1-9][0-9]*$ ]] || fail "BENCH_RUNS must be a positive whole number, not \"$runs\"."
     [[ $timeout_s =~ ^[1-9][0-9]*$ ]] || fail "BENCH_TIMEOUT must be a positive whole number of seconds, not \"$timeout_s\"."
     [[ $buyrent_max =~ ^[0-9]+$ ]] || fail "BENCH_BUYRENT_MAX must be a whole number of entries, not \"$buyrent_max\"."
+    [[ -z $baseline_max || $baseline_max =~ ^[0-9]+$ ]] || fail "BENCH_BASELINE_MAX must be a whole number of entries, not \"$baseline_max\"."
+    [[ $threads =~ ^[1-9][0-9]*$ ]] || fail "BENCH_THREADS must be a positive whole number, not \"$threads\"."
     local n s
     for n in $sizes; do
         [[ $n =~ ^[1-9][0-9]*$ ]] || fail "BENCH_SIZES holds \"$n\", which is not a positive whole number."
@@ -104,14 +114,14 @@ problem_file() {
 # a process group of its own and takes the planner down with it when it
 # expires or is stopped.
 run_once() {
-    local planner=$1 problem=$2 work=$3
-    shift 3
+    local planner=$1 threadcount=$2 problem=$3 work=$4
+    shift 4
     rm -rf "$work"
     mkdir -p "$work"
     ln -s "$problem" "$work/problem.txt"
     printf 'problem.txt\nresult.rsl\n%s\n%s\n%s\n%s\n' "$@" >"$work/answers"
     local rc=0
-    (cd "$work" && FLEETPLAN_STATS=1 exec timeout "$timeout_s" \
+    (cd "$work" && FLEETPLAN_STATS=1 FLEETPLAN_THREADS=$threadcount exec timeout "$timeout_s" \
         /usr/bin/time -f %M -o peak "$planner" <answers >stdout 2>stderr) &
     running=$!
     wait "$running" || rc=$?
@@ -186,56 +196,79 @@ summary() {
     fi
 }
 
-# Baseline and current take turns, so drift in the machine's load touches
-# both; a build that timed out or failed makes no further runs in the cell.
+# The baseline, the current build on one thread (single) and on $threads
+# (many) take turns, so drift in the machine's load touches all three; a run
+# that timed out or failed ends its kind's runs in the cell. The baseline
+# (single-threaded) runs only where base_planner is given.
 time_cell() {
     local base_planner=$1 problem=$2 cell=$3
     shift 3
     secs=() peaks=() trials=() ended=()
     rm -rf "${benchdir:?}/runs/$cell"
-    local r label planner
+    local r label planner threadcount
     for ((r = 1; r <= runs; ++r)); do
-        for label in baseline current; do
+        for label in baseline single many; do
             planner=$benchdir/fleetplan
+            threadcount=1
+            [[ $label == many ]] && threadcount=$threads
             if [[ $label == baseline ]]; then
                 planner=$base_planner
                 [[ -n $planner ]] || continue
             fi
             [[ -z ${ended[$label]:-} ]] || continue
-            run_once "$planner" "$problem" "$benchdir/runs/$cell/$label-$r" "$@"
+            run_once "$planner" "$threadcount" "$problem" "$benchdir/runs/$cell/$label-$r" "$@"
             record_run "$label" "$cell" "$r" "$run_seconds" "$run_trials" "$run_peak"
         done
     done
 }
 
+# "yes" when every run that wrote a result file in the cell wrote the same
+# one, "NO" when two differ, "-" when fewer than two wrote one.
 same_result() {
-    local cell=$1
-    local a=$benchdir/runs/$cell/baseline-1/result.rsl b=$benchdir/runs/$cell/current-1/result.rsl
-    if [[ ! -f $a || ! -f $b ]]; then
-        echo "-"
-    elif cmp -s "$a" "$b"; then
-        echo "yes"
-    else
-        echo "NO"
-    fi
+    local cell=$1 file first="" count=0
+    for file in "$benchdir/runs/$cell"/*/result.rsl; do
+        [[ -f $file ]] || continue
+        count=$((count + 1))
+        if [[ -z $first ]]; then
+            first=$file
+        elif ! cmp -s "$first" "$file"; then
+            echo "NO"
+            return
+        fi
+    done
+    if ((count < 2)); then echo "-"; else echo "yes"; fi
+}
+
+# The many-thread speedup over one thread; "-" unless both finished.
+speedup() {
+    awk -v one="$1" -v many="$2" 'BEGIN {
+        num = "^[0-9.]+$"
+        if (one !~ num || many !~ num) { print "-"; exit }
+        if (many < 0.001) many = 0.001
+        printf "%.1f", one / many
+    }'
 }
 
 bench_cell() {
     local base_planner=$1 name=$2 entries=$3
-    local _ profile types window search subs buy problem cell
-    read -r _ profile types window search subs buy < <(scenario_line "$name")
+    local _ profile types window search subs buy basemax problem cell
+    read -r _ profile types window search subs buy basemax < <(scenario_line "$name")
+    [[ -n $baseline_max ]] && basemax=$baseline_max
+    ((entries <= basemax)) || base_planner=""
     problem=$(problem_file "$profile" "$types" "$entries")
     cell=$name-$entries
     time_cell "$base_planner" "$problem" "$cell" "$window" "$search" "$subs" "$buy"
-    local base bpeak cur cpeak
+    local base bpeak one onepeak many manypeak
     read -r base bpeak < <(summary baseline)
-    read -r cur cpeak < <(summary current)
-    # Both builds make the same trials; the baseline does not count them.
-    local count=${trials[current]:-${trials[baseline]:--}}
-    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' \
-        "$name" "$entries" "$base" "$cur" "$(ratio "$base" "$cur")" "$count" \
-        "$(per_trial "$base" "$count")" "$(per_trial "$cur" "$count")" "$bpeak" "$cpeak" \
-        "$(same_result "$cell")"
+    read -r one onepeak < <(summary single)
+    read -r many manypeak < <(summary many)
+    [[ -n $base_planner ]] || base="not run"
+    # Every run makes the same trials; the baseline does not count them.
+    local count=${trials[single]:-${trials[many]:-${trials[baseline]:--}}}
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' \
+        "$name" "$entries" "$base" "$one" "$(ratio "$base" "$one")" "$many" \
+        "$(speedup "$one" "$many")" "$count" "$(per_trial "$base" "$count")" \
+        "$(per_trial "$one" "$count")" "$bpeak" "$onepeak" "$manypeak" "$(same_result "$cell")"
 }
 
 main() {
@@ -255,15 +288,16 @@ main() {
     local table=$benchdir/results.md
     {
         echo "Baseline ${rev}, current tree $(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown);" \
-            "$runs runs per cell, timeout ${timeout_s} s, seed $seed, $(nproc) cores, single-threaded runs."
+            "$runs runs per cell, timeout ${timeout_s} s, seed $seed, $(nproc) cores;" \
+            "the current build on 1 thread and on $threads."
         echo
-        echo "| scenario | entries | baseline s | current s | ratio | trials | baseline us/trial | current us/trial | baseline MB | current MB | same result |"
-        echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"
+        echo "| scenario | entries | baseline s | 1 thread s | ratio | $threads threads s | speedup | trials | baseline us/trial | 1 thread us/trial | baseline MB | 1 thread MB | $threads threads MB | same result |"
+        echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"
     } >"$table"
     local name entries
     for name in $scenarios; do
         for entries in $sizes; do
-            # The baseline's rent heuristic needs minutes at 2,000 entries and far more beyond.
+            # The rent heuristic nests a rent decision in every purchase trial.
             [[ $name == buyrent && $entries -gt $buyrent_max ]] && continue
             echo "$name, $entries entries:" >&2
             bench_cell "$base_planner" "$name" "$entries" >>"$table"

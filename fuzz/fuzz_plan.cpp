@@ -11,7 +11,8 @@
 // set. A run must refuse exactly the files the reader refuses and leave no
 // stray file, and a planned run must write a result file that accounts for
 // every order entry once and, on the smaller problems, equals the one the
-// plain rules (referencemode) write.
+// plain rules (referencemode) write. The planned run evaluates its trials on
+// two threads, the plain rules on one.
 #include <unistd.h>
 
 #include <cstdint>
@@ -218,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::filesystem::remove(resultfile);
 
     const auto company = std::make_unique<companyclass>();
+    company->threads = 2;
     std::istringstream in(dialogue(answers, problemfile.string(), resultfile.string()));
     std::ostringstream out;
     bool refused = false;

@@ -1,12 +1,15 @@
 // The incremental trial evaluation and the fast sort must reproduce the plain
-// rules exactly: every plan, total and tie. Generated problems are planned
-// both ways and the result files and totals compared.
+// rules exactly: every plan, total and tie, on any number of threads.
+// Generated problems are planned both ways and the result files, totals and
+// trial counts compared.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "testutil.h"
+#include "workerpool.h"
 
 namespace {
 
@@ -16,27 +19,17 @@ struct Plan {
     long long trials = 0;
 };
 
-Plan planwith(const std::string &problem, const std::string &answers, bool reference) {
+Plan planwith(const std::string &problem, const std::string &answers, bool reference,
+              int threads = 1) {
     testutil::TempDir dir;
     auto planner = std::make_unique<companyclass>();
     planner->referencemode = reference;
+    planner->threads = threads;
     std::istringstream in(problem + "\n" + dir.file("out.rsl") + "\n" + answers);
     std::ostringstream out;
     planner->Run(in, out);
     return Plan{testutil::readfile(dir.file("out.rsl")), planner->bestsolution.totalcost,
                 planner->trials};
-}
-
-std::string generate(const std::string &profile, int entries, int types, int seed,
-                     const testutil::TempDir &dir) {
-    const std::string path = dir.file(profile + std::to_string(seed) + ".txt");
-    const std::string command = std::string(FLEETGEN_BINARY) + " --entries " +
-                                std::to_string(entries) + " --types " + std::to_string(types) +
-                                " --profile " + profile + " --seed " + std::to_string(seed) +
-                                " -o " + path;
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("fleetgen failed: " + command);
-    return path;
 }
 
 struct Case {
@@ -47,13 +40,18 @@ struct Case {
     const char *answers; // window, search type, substitution, buy heuristic
 };
 
-class FastPath : public ::testing::TestWithParam<Case> {};
+// The fast path runs on one thread, on two and on every core (0).
+class FastPath : public ::testing::TestWithParam<std::tuple<Case, int>> {};
+
+int threadsof(int asked) {
+    return asked != 0 ? asked : thread_count_from(nullptr);
+}
 
 TEST_P(FastPath, PlansExactlyAsThePlainRules) {
-    const Case c = GetParam();
+    const auto [c, threads] = GetParam();
     testutil::TempDir dir;
-    const std::string problem = generate(c.profile, c.entries, c.types, c.seed, dir);
-    const Plan fast = planwith(problem, c.answers, false);
+    const std::string problem = testutil::generate(c.profile, c.entries, c.types, c.seed, dir);
+    const Plan fast = planwith(problem, c.answers, false, threadsof(threads));
     const Plan plain = planwith(problem, c.answers, true);
     EXPECT_EQ(fast.result, plain.result);
     EXPECT_EQ(fast.totalcost, plain.totalcost);
@@ -74,12 +72,19 @@ const Case kCases[] = {
     {"scarce", 300, 5, 17, "4\nr\nn\na\n"}, {"buy", 300, 3, 18, "0\na\na\na\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Generated, FastPath, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case> &info) {
-                             return std::string(info.param.profile) + "_" +
-                                    std::to_string(info.param.entries) + "_seed" +
-                                    std::to_string(info.param.seed);
-                         });
+// Names a case by its problem and thread count.
+std::string casename(const ::testing::TestParamInfo<std::tuple<Case, int>> &info) {
+    const Case &c = std::get<0>(info.param);
+    const int threads = std::get<1>(info.param);
+    return std::string(c.profile) + "_" + std::to_string(c.entries) + "_seed" +
+           std::to_string(c.seed) + "_" +
+           (threads != 0 ? std::to_string(threads) + "threads" : std::string("allcores"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, FastPath,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(1, 2, 0)),
+                         casename);
 
 // The selection sort with its strict comparison, as the plain rules state it.
 std::vector<std::pair<int, int>> selectionsorted(std::vector<std::pair<int, int>> items) {

@@ -139,6 +139,21 @@ inline ProgramRun runprogram(const TempDir &dir, const std::string &input) {
     return runwith(dir, {}, input);
 }
 
+#ifdef FLEETGEN_BINARY
+// Writes a fleetgen problem into `dir` and returns its path.
+inline std::string generate(const std::string &profile, int entries, int types, int seed,
+                            const TempDir &dir) {
+    const std::string path = dir.file(profile + std::to_string(seed) + ".txt");
+    const std::string command = std::string(FLEETGEN_BINARY) + " --entries " +
+                                std::to_string(entries) + " --types " + std::to_string(types) +
+                                " --profile " + profile + " --seed " + std::to_string(seed) +
+                                " -o " + path;
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("fleetgen failed: " + command);
+    return path;
+}
+#endif
+
 // The six answers, one a line, the way an operator types them.
 inline std::string answers(const std::string &problem, const std::string &result,
                            const std::string &rest) {

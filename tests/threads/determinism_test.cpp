@@ -1,0 +1,81 @@
+// However many threads evaluate the trials, a run plans the same: the same
+// result file, the same totals and the same number of trials as on one
+// thread. Small generated problems of every kind of search; this is about
+// determinism, not speed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "testutil.h"
+
+namespace {
+
+struct Outcome {
+    std::string result;
+    std::int64_t total = 0;
+    std::int64_t rent = 0;
+    long long trials = 0;
+};
+
+Outcome planon(int threads, const std::string &problem, const std::string &answers) {
+    testutil::TempDir dir;
+    auto planner = std::make_unique<companyclass>();
+    planner->threads = threads;
+    std::istringstream in(problem + "\n" + dir.file("out.rsl") + "\n" + answers);
+    std::ostringstream out;
+    planner->Run(in, out);
+    return Outcome{testutil::readfile(dir.file("out.rsl")), planner->bestsolution.totalcost,
+                   planner->bestsolution.totalcost1, planner->trials};
+}
+
+struct Case {
+    const char *name;
+    const char *profile;
+    int entries;
+    int types;
+    int seed;
+    const char *answers; // window, search type, substitution, buy heuristic
+};
+
+// The rent decision's full and required searches, with and without
+// substitutes, and both buy heuristics, which nest rent decisions or judge
+// purchases one after another.
+const Case kCases[] = {
+    {"FullSearch", "scarce", 300, 4, 21, "5\na\nn\na\n"},
+    {"RequiredWithSubstitutes", "subs", 250, 5, 22, "4\nr\na\na\n"},
+    {"WideWindowWithSubstitutes", "scarce", 200, 3, 23, "8\na\na\na\n"},
+    {"PurchasesByAllocation", "buy", 300, 4, 24, "0\na\nn\na\n"},
+    {"PurchasesByAllocationWindowed", "buy", 250, 3, 25, "3\na\na\na\n"},
+    {"PurchasesByRentDecisions", "buy", 120, 3, 26, "2\nr\na\nr\n"},
+};
+
+void PrintTo(const Case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class EveryThreadCount : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EveryThreadCount, PlansAsOneThreadDoes) {
+    const Case c = GetParam();
+    testutil::TempDir dir;
+    const std::string problem = testutil::generate(c.profile, c.entries, c.types, c.seed, dir);
+    const Outcome single = planon(1, problem, c.answers);
+    ASSERT_GT(single.trials, 0) << "the case makes no trials to share out";
+    for (int threads = 2; threads <= 8; ++threads) {
+        const Outcome many = planon(threads, problem, c.answers);
+        EXPECT_EQ(many.result, single.result) << threads << " threads";
+        EXPECT_EQ(many.total, single.total) << threads << " threads";
+        EXPECT_EQ(many.rent, single.rent) << threads << " threads";
+        EXPECT_EQ(many.trials, single.trials) << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, EveryThreadCount, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
