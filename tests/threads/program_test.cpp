@@ -1,5 +1,6 @@
-// The program reads its thread count from FLEETPLAN_THREADS before the
-// dialogue: a bad value stops it with one message, a good one plans as ever.
+// The program reads its thread count from FLEETPLAN_THREADS before anything
+// else: a bad value stops it with one message, through the dialogue and with
+// flags alike, and a good one plans as ever.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,19 +10,13 @@
 
 namespace {
 
+// Runs the program with FLEETPLAN_THREADS set to `threads`.
 testutil::ProgramRun runwiththreads(const testutil::TempDir &dir, const std::string &threads,
-                                    const std::string &input) {
-    const std::string in = dir.file("stdin.txt");
-    const std::string out = dir.file("stdout.txt");
-    const std::string err = dir.file("stderr.txt");
-    testutil::writefile(in, input);
-    const std::string command = "FLEETPLAN_THREADS='" + threads + "' '" + FLEETPLAN_BINARY +
-                                "' < '" + in + "' > '" + out + "' 2> '" + err + "'";
-    const int raw = std::system(command.c_str());
-    testutil::ProgramRun run;
-    run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-    run.out = testutil::readfile(out);
-    run.err = testutil::readfile(err);
+                                    const std::vector<std::string> &args,
+                                    const std::string &input = "") {
+    ::setenv("FLEETPLAN_THREADS", threads.c_str(), 1);
+    testutil::ProgramRun run = testutil::runwith(dir, args, input);
+    ::unsetenv("FLEETPLAN_THREADS");
     return run;
 }
 
@@ -31,34 +26,43 @@ const char *const kProblem = "global (0, 60, 1)\n"
                              "order(2, 9, 20, 3, 1)\n"
                              "order(3, 21, 30, 1, 1)\n";
 
-TEST(ProgramThreads, RefusesABadCountBeforeAnyQuestion) {
+TEST(ProgramThreads, RefusesABadCountBeforeAnyQuestionOrFlag) {
     for (const char *bad : {"0", "many", "-3", ""}) {
-        testutil::TempDir dir;
-        testutil::writefile(dir.file("p.txt"), kProblem);
-        const auto run = runwiththreads(
-            dir, bad, testutil::answers(dir.file("p.txt"), dir.file("r.rsl"), "2 a a a"));
-        EXPECT_EQ(run.status, 1) << bad;
-        EXPECT_EQ(run.out, "") << bad;
-        EXPECT_EQ(run.err, std::string("fleetplan: FLEETPLAN_THREADS must be a whole number of "
-                                       "threads from 1 to 256, not \"") +
-                               bad + "\".\n");
-        EXPECT_FALSE(std::filesystem::exists(dir.file("r.rsl"))) << bad;
+        for (const bool flags : {false, true}) {
+            testutil::TempDir dir;
+            const std::string problem = dir.file("p.txt");
+            const std::string result = dir.file("r.rsl");
+            testutil::writefile(problem, kProblem);
+            const auto run =
+                flags ? runwiththreads(dir, bad, {problem, result})
+                      : runwiththreads(dir, bad, {}, testutil::answers(problem, result, "2 a a a"));
+            const std::string how = std::string(flags ? "flags" : "dialogue") + ", \"" + bad + "\"";
+            EXPECT_EQ(run.status, 1) << how;
+            EXPECT_EQ(run.out, "") << how;
+            EXPECT_EQ(run.err, std::string("fleetplan: FLEETPLAN_THREADS must be a whole number of "
+                                           "threads from 1 to 256, not \"") +
+                                   bad + "\".\n")
+                << how;
+            EXPECT_FALSE(std::filesystem::exists(result)) << how;
+        }
     }
 }
 
 TEST(ProgramThreads, PlansTheSameWithAnyGoodCount) {
     testutil::TempDir dir;
-    testutil::writefile(dir.file("p.txt"), kProblem);
+    const std::string problem = dir.file("p.txt");
+    const std::string result = dir.file("r.rsl");
+    testutil::writefile(problem, kProblem);
     std::string first;
     for (const char *threads : {"1", "2", "5"}) {
-        const auto run = runwiththreads(
-            dir, threads, testutil::answers(dir.file("p.txt"), dir.file("r.rsl"), "2 a a a"));
+        const auto run =
+            runwiththreads(dir, threads, {}, testutil::answers(problem, result, "2 a a a"));
         ASSERT_EQ(run.status, 0) << threads << ": " << run.err;
-        const std::string result = testutil::readfile(dir.file("r.rsl"));
-        EXPECT_NE(result.find("alloc("), std::string::npos) << result;
+        const std::string plan = testutil::readfile(result);
+        EXPECT_NE(plan.find("alloc("), std::string::npos) << plan;
         if (first.empty())
-            first = result;
-        EXPECT_EQ(result, first) << threads << " threads";
+            first = plan;
+        EXPECT_EQ(plan, first) << threads << " threads";
     }
 }
 
