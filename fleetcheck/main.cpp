@@ -1,13 +1,17 @@
 // fleetcheck: checks a result file against its problem and shows what the
-// plan costs; with --html it also draws the plan as one self-contained page.
+// plan costs; it can also draw the plan as one self-contained page and write
+// its figures as JSON and its entries as CSV.
 #include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
 
 #include "check.h"
+#include "commandline.h"
+#include "export.h"
 #include "fileread.h"
 #include "html.h"
+#include "version.h"
 
 namespace {
 
@@ -15,50 +19,64 @@ constexpr int kHolds = 0;
 constexpr int kBroken = 1;
 constexpr int kUnchecked = 2;
 
-const char *const kUsage = "usage: fleetcheck [--html OUT] PROBLEM RESULT";
-
 struct Arguments {
     std::string html; // empty: no page
+    std::string json; // empty: no JSON
+    std::string csv;  // empty: no CSV
     std::string problem;
     std::string result;
 };
 
-bool parsearguments(int argc, char **argv, Arguments &args) {
-    int k = 1;
-    if (argc == 5 && std::string(argv[1]) == "--html") {
-        args.html = argv[2];
-        k = 3;
-    } else if (argc != 3) {
-        return false;
-    }
-    args.problem = argv[k];
-    args.result = argv[k + 1];
-    return !args.problem.empty() && !args.result.empty() && (k == 1 || !args.html.empty());
+// Returns -1 when the check is to go on, else the status to exit with at
+// once: after --help or --version, or on a usage error.
+int parsearguments(int argc, char **argv, Arguments &args) {
+    CLI::App app("Checks RESULT, a plan of fleetplan's, against PROBLEM without running the "
+                 "planner, and prints what the plan costs. Exits 0 when the plan holds, 1 when "
+                 "it breaks a rule, 2 when it cannot be checked.",
+                 "fleetcheck");
+    app.set_version_flag("--version", std::string("fleetcheck ") + kVersion);
+    app.add_option("PROBLEM", args.problem, "the problem file")->required()->check(namedfile());
+    app.add_option("RESULT", args.result, "the result file")->required()->check(namedfile());
+    app.add_option("--html", args.html, "also draw the plan as a self-contained page")
+        ->type_name("OUT")
+        ->check(namedfile());
+    app.add_option("--json", args.json,
+                   "also write the summary, the cost by kind, every finding and every order "
+                   "entry as JSON")
+        ->type_name("FILE")
+        ->check(namedfile());
+    app.add_option("--csv", args.csv, "also write the order entries as a CSV table")
+        ->type_name("FILE")
+        ->check(namedfile());
+    return parsecommandline(app, argc, argv, std::cout, std::cerr);
 }
 
-void writepage(const std::string &path, const std::string &page) {
+void writefile(const std::string &path, const std::string &text, const char *what) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << page;
+    out << text;
     out.close();
     if (!out)
-        throw InputError(path + ": cannot write the page.");
+        throw InputError(path + ": cannot write the " + what + ".");
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     Arguments args;
-    if (!parsearguments(argc, argv, args)) {
-        std::cerr << "fleetcheck: expected a problem file and a result file (" << kUsage << ").\n";
-        return kUnchecked;
-    }
+    const int status = parsearguments(argc, argv, args);
+    if (status >= 0)
+        return status;
     try {
         const fleetcheck::Problem problem = fleetcheck::readproblem(args.problem);
         const fleetcheck::ResultPlan plan = fleetcheck::readresult(args.result);
         const fleetcheck::Report report = fleetcheck::checkplan(problem, plan);
         std::cout << fleetcheck::formatreport(problem, plan, report) << std::flush;
         if (!args.html.empty())
-            writepage(args.html, fleetcheck::renderhtml(problem, plan, report));
+            writefile(args.html, fleetcheck::renderhtml(problem, plan, report), "page");
+        if (!args.json.empty())
+            writefile(args.json, fleetcheck::checkjson(problem, plan, report), "JSON");
+        if (!args.csv.empty())
+            writefile(args.csv, fleetcheck::entriescsv(problem, report), "CSV table");
         return report.holds() ? kHolds : kBroken;
     } catch (const InputError &error) {
         std::cout << std::flush;

@@ -2,12 +2,12 @@
 
 #include <map>
 #include <ostream>
-#include <regex>
 
-#include <CLI/CLI.hpp>
-
+#include "commandline.h"
 #include "company.h"
 #include "dialogue.h"
+#include "planjson.h"
+#include "resultwriter.h"
 #include "summary.h"
 #include "version.h"
 
@@ -24,37 +24,19 @@ void addword(CLI::App &app, const std::string &names, char &letter, const Letter
     std::string shown;
     for (const auto &[word, value] : words)
         shown += (shown.empty() ? "" : "|") + word;
-    const CLI::Validator known(
-        [&words, shown](const std::string &word) {
-            return words.count(word) != 0 ? std::string()
-                                          : "\"" + word + "\" is not one of " + shown;
-        },
-        "");
+    const CLI::Validator known = refusing([&words, shown](const std::string &word) {
+        return words.count(word) != 0 ? std::string() : "\"" + word + "\" is not one of " + shown;
+    });
     app.add_option_function<std::string>(
            names, [&letter, &words](const std::string &word) { letter = words.at(word); }, help)
         ->type_name(shown)
         ->check(known);
 }
 
-// CLI11's sentence, with its wording for a flag given without its value
-// made plain.
-std::string usagesentence(const CLI::ParseError &error) {
-    static const std::regex kMissingValue("^(.*): [0-9]+ required .* missing$");
-    return std::regex_replace(error.what(), kMissingValue, "$1 needs a value");
-}
-
-const CLI::Validator kNamed = CLI::Validator(
-    [](const std::string &name) {
-        return name.empty() ? std::string("the file name is empty") : std::string();
-    },
-    "");
-
-const CLI::Validator kWholeNumber = CLI::Validator(
-    [](const std::string &word) {
-        int ignored = 0;
-        return wholenumber(word, ignored);
-    },
-    "");
+const CLI::Validator kWholeNumber = refusing([](const std::string &word) {
+    int ignored = 0;
+    return wholenumber(word, ignored);
+});
 
 } // namespace
 
@@ -69,10 +51,10 @@ int parsebatch(int argc, const char *const *argv, BatchOptions &options, std::os
                  "(started without arguments, fleetplan asks its six questions instead).",
                  "fleetplan");
     app.set_version_flag("--version", std::string("fleetplan ") + kVersion);
-    app.add_option("PROBLEM", a.problem, "the problem file")->required()->check(kNamed);
+    app.add_option("PROBLEM", a.problem, "the problem file")->required()->check(namedfile());
     app.add_option("RESULT", a.result, "the result file, replaced only once the plan is complete")
         ->required()
-        ->check(kNamed);
+        ->check(namedfile());
     app.add_option_function<std::string>(
            "-w,--window", [&a](const std::string &word) { wholenumber(word, a.size); },
            "search window size: how many earlier entries the rent search reaches back over "
@@ -87,25 +69,21 @@ int parsebatch(int argc, const char *const *argv, BatchOptions &options, std::os
             "how a purchase is judged: after one allocation pass or a whole rent search "
             "(default allocation)");
     app.add_flag("--summary", options.summary, "print the plan's cost and counts");
+    app.add_option("--json", options.json,
+                   "write the answers, the summary, the cost by kind and every order entry to "
+                   "FILE as JSON")
+        ->type_name("FILE")
+        ->check(namedfile());
     app.add_flag("-q,--quiet", options.quiet, "no progress line on a terminal");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &) {
-        out << app.help();
-        return kExitPlanned;
-    } catch (const CLI::CallForVersion &) {
-        out << app.version() << '\n';
-        return kExitPlanned;
-    } catch (const CLI::ParseError &error) {
-        err << "fleetplan: " << usagesentence(error) << " (see fleetplan --help).\n";
-        return kExitUsage;
-    }
-    return -1;
+    return parsecommandline(app, argc, argv, out, err);
 }
 
 void runbatch(companyclass &planner, const BatchOptions &options, std::ostream &out) {
     planner.showprogress = !options.quiet;
     const Summary summary = planner.Solve(options.answers);
+    if (!options.json.empty())
+        writeatomically(options.json.c_str(),
+                        planjson(options.answers, figuresof(planner), summary));
     if (options.summary)
         out << formatsummary(summary) << std::flush;
     planner.printstats();

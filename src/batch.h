@@ -8,15 +8,16 @@
 
 class companyclass;
 
-// Exit statuses of fleetplan in both modes.
+// Exit statuses of fleetplan in both modes; a command line that does not
+// parse exits with kExitUsageError (commandline.h).
 constexpr int kExitPlanned = 0;
-constexpr int kExitRefused = 1; // a refused answer or flag value, or an unusable file
-constexpr int kExitUsage = 2;   // the command line does not parse
+constexpr int kExitRefused = 1; // a refused answer, a refused file name or an unusable file
 
 struct BatchOptions {
     Answers answers;
     bool summary = false; // the summary block on standard output
     bool quiet = false;   // no progress line
+    std::string json;     // the plan's figures as JSON to this file; empty: none
 };
 
 // Reads the command line into `options`. Returns -1 when the run is to go on,

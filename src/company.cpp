@@ -83,7 +83,7 @@ Summary companyclass::Solve(const Answers &answers) {
     const long end = clockmillis();
     if (!answers.result.empty())
         WriteOutput(bestsolution);
-    Summary summary = summarize(*this);
+    Summary summary = figuresof(*this).summary;
     summary.millis = end - planstart;
     return summary;
 }

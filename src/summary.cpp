@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <numeric>
 
 #include "company.h"
 
@@ -14,58 +15,102 @@ bool isbought(const companyclass &planner, const Asolution &plan, const ACar &ca
     return car.number > planner.carsdata[car.CarID].Stock - bought;
 }
 
-// The stays the plan's cars make, listed or not: stays outside the horizon
-// and stays of no days have no maint line. Entries are served in list order,
-// each car from full allowance, and a car short of allowance for an entry is
-// maintained first, as the allocation pass does it.
-int countstays(companyclass &planner, Asolution &plan) {
-    if (!plan.maintshop.Maintenance)
-        return 0;
+// Every entry in list order, which is the order the allocation pass serves
+// them in. Each car starts from full allowance, and with the shop on a car
+// short of allowance for an entry is maintained just before it, as the pass
+// does it; this counts the stays the result file cannot list too (outside
+// the horizon, or of no days).
+std::vector<EntryRow> entryrows(companyclass &planner, Asolution &plan) {
+    std::vector<EntryRow> rows;
     std::map<std::pair<int, int>, CarStatType> cars;
-    int stays = 0;
     OrderListClass &list = plan.OrderList;
     for (list.gotohead(); !list.last(); list.gotonext()) {
         const orderstruct *entry = list.Current;
-        if (!entry->alloc)
+        EntryRow row;
+        row.order = entry->onumber;
+        row.index = entry->index;
+        row.start = entry->sttime;
+        row.end = entry->endtime;
+        row.requested = entry->car[1];
+        if (!entry->alloc) {
+            row.rented = true;
+            row.cost =
+                static_cast<std::int64_t>(planner.carsdata[row.requested].Crent) * row.days();
+            rows.push_back(row);
             continue;
-        const int type = entry->allocatedcar.CarID;
-        const int utime = planner.carsdata[type].Utime;
-        CarStatType &car =
-            cars.try_emplace({type, entry->allocatedcar.number}, CarStatType{utime, 0, 0})
-                .first->second;
-        const int duration = entry->endtime - entry->sttime;
-        if (planner.needsmaintenance(car, type, duration)) {
-            ++stays;
-            car.LeftTime = utime;
         }
-        car.LeftTime = std::max(car.LeftTime - duration, 0);
+        const ACar &serving = entry->allocatedcar;
+        const CarAttrib &attrib = planner.carsdata[serving.CarID];
+        row.type = serving.CarID;
+        row.car = serving.number;
+        row.bought = isbought(planner, plan, serving) ? 1 : 0;
+        CarStatType &car =
+            cars.try_emplace({row.type, row.car}, CarStatType{attrib.Utime, 0, 0}).first->second;
+        row.maintained =
+            plan.maintshop.Maintenance && planner.needsmaintenance(car, row.type, row.days());
+        if (row.maintained)
+            car.LeftTime = attrib.Utime;
+        car.LeftTime = std::max(car.LeftTime - row.days(), 0);
+        row.cost = static_cast<std::int64_t>(attrib.Catd) * row.days() + attrib.Cafix +
+                   (row.maintained ? attrib.Cmaint : 0);
+        rows.push_back(row);
     }
-    return stays;
+    return rows;
+}
+
+CostParts costparts(const companyclass &planner, const Asolution &plan,
+                    const std::vector<EntryRow> &rows) {
+    const int types = planner.carsdata[0].RType;
+    CostParts costs;
+    costs.rent.assign(static_cast<std::size_t>(types) + 1, 0);
+    for (const EntryRow &row : rows) {
+        if (row.rented) {
+            costs.rent[static_cast<std::size_t>(row.requested)] += row.cost;
+            continue;
+        }
+        const CarAttrib &attrib = planner.carsdata[row.type];
+        costs.allocfixed += attrib.Cafix;
+        costs.allocdays += static_cast<std::int64_t>(attrib.Catd) * row.days();
+        if (row.maintained)
+            costs.maintenance += attrib.Cmaint;
+    }
+    for (int k = 1; k <= types; ++k)
+        for (int j = 1; j <= plan.newcars[k][0].LeftTime; ++j) {
+            const CarAttrib &attrib = planner.carsdata[k];
+            costs.purchase += attrib.Cbuy;
+            costs.holding += plan.newcars[k][j].CostIncurred - attrib.Cbuy;
+        }
+    return costs;
 }
 
 } // namespace
 
-Summary summarize(companyclass &planner) {
+std::int64_t CostParts::total() const {
+    return std::accumulate(rent.begin(), rent.end(), std::int64_t{0}) + allocfixed + allocdays +
+           maintenance + purchase + holding;
+}
+
+PlanFigures figuresof(companyclass &planner) {
     Asolution &plan = planner.bestsolution;
-    Summary summary;
+    PlanFigures figures;
+    figures.entries = entryrows(planner, plan);
+    figures.costs = costparts(planner, plan, figures.entries);
+    Summary &summary = figures.summary;
     summary.total = plan.totalcost;
     summary.rent = plan.totalcost1;
     summary.fleet = plan.totalcost2;
-    OrderListClass &list = plan.OrderList;
-    for (list.gotohead(); !list.last(); list.gotonext()) {
-        const orderstruct *entry = list.Current;
+    for (const EntryRow &row : figures.entries) {
         ++summary.entries;
-        if (!entry->alloc)
+        if (row.rented)
             ++summary.rented;
-        else if (isbought(planner, plan, entry->allocatedcar))
-            ++summary.bybought;
         else
-            ++summary.byown;
+            ++(row.bought == 1 ? summary.bybought : summary.byown);
+        if (row.maintained)
+            ++summary.stays;
     }
     for (int k = 1; k <= planner.carsdata[0].RType; ++k)
         summary.carsbought += plan.newcars[k][0].LeftTime;
-    summary.stays = countstays(planner, plan);
-    return summary;
+    return figures;
 }
 
 std::string formatsummary(const Summary &s) {

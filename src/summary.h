@@ -1,8 +1,10 @@
-// What a finished plan comes to, in the figures the operator asks about first.
+// What a finished plan comes to: the figures the operator asks about first,
+// the cost by kind and every order entry with what serves it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class companyclass;
 
@@ -19,9 +21,41 @@ struct Summary {
     long millis = 0; // planning time, as the dialogue's timing line measures it
 };
 
-// The figures of the planner's best plan; planning time is left to the caller.
-// Moves the best plan's list cursor.
-Summary summarize(companyclass &planner);
+// The total by kind; the parts add up to it.
+struct CostParts {
+    std::vector<std::int64_t> rent; // per requested type, [1..types]; [0] unused
+    std::int64_t allocfixed = 0;    // Cafix per served entry
+    std::int64_t allocdays = 0;     // Catd x days per served entry
+    std::int64_t maintenance = 0;   // Cmaint per maintenance stay
+    std::int64_t purchase = 0;      // Cbuy per bought car
+    std::int64_t holding = 0;       // Cstock x max(0, last horizon day - purchase day)
+    std::int64_t total() const;
+};
+
+// One order entry and what serves it.
+struct EntryRow {
+    int order = 0;           // order number
+    int index = 0;           // the entry's place among its order's entries, from 1
+    int start = 0;           // first day
+    int end = 0;             // end day: the car is free again from it
+    int requested = 0;       // requested type
+    bool rented = false;     // no company car serves it
+    int type = 0;            // serving car's type; 0 when rented
+    int car = 0;             // its number within the type; 0 when rented
+    int bought = 0;          // 1: a bought car, 0: an own car, -1: not known
+    bool maintained = false; // the car is maintained just before it
+    std::int64_t cost = 0;   // its rent, or Catd x days + Cafix (+ Cmaint when maintained)
+    int days() const { return end - start; }
+};
+
+struct PlanFigures {
+    Summary summary; // planning time left to the caller
+    CostParts costs;
+    std::vector<EntryRow> entries; // in the planner's list order (by start day)
+};
+
+// The figures of the planner's best plan. Moves the best plan's list cursor.
+PlanFigures figuresof(companyclass &planner);
 
 // A short block of lines for the operator.
 std::string formatsummary(const Summary &summary);

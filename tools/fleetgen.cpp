@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "commandline.h"
+#include "version.h"
 
 namespace {
 
@@ -32,8 +36,7 @@ class Rng {
 public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
 
-    std::uint64_t next()
-    {
+    std::uint64_t next() {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
@@ -41,8 +44,7 @@ public:
     }
 
     // lo..hi inclusive; the modulo bias is negligible for ranges this small.
-    int range(int lo, int hi)
-    {
+    int range(int lo, int hi) {
         if (hi <= lo) {
             return lo;
         }
@@ -99,28 +101,7 @@ struct Problem {
     std::string trailer; // everything after the empty line, if any
 };
 
-void usage(std::ostream& os)
-{
-    os << "usage: fleetgen [--entries N] [--types K] [--profile P] [--seed S] [-o FILE]\n"
-          "  --entries N  order entries in total, the sum of cars required (1.."
-       << kMaxEntries
-       << ", default 50)\n"
-          "  --types K    car types (1..25, default 3)\n"
-          "  --profile P  scarce (few cars, default), plenty (many cars),\n"
-          "               buy (purchases compete with renting), subs (many substitutions)\n"
-          "  --seed S     unsigned 64-bit seed (default 1)\n"
-          "  -o FILE      write to FILE instead of standard output\n"
-          "  --help       print this text\n";
-}
-
-[[noreturn]] void fail(const std::string& sentence)
-{
-    std::cerr << "fleetgen: " << sentence << '\n';
-    std::exit(2);
-}
-
-bool parseU64(std::string_view text, std::uint64_t maxValue, std::uint64_t& value)
-{
+bool parseU64(std::string_view text, std::uint64_t maxValue, std::uint64_t &value) {
     if (text.empty() || text.size() > 20) {
         return false;
     }
@@ -139,64 +120,62 @@ bool parseU64(std::string_view text, std::uint64_t maxValue, std::uint64_t& valu
     return true;
 }
 
-Options parseArgs(int argc, char** argv)
-{
-    Options opt;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            usage(std::cout);
-            std::exit(0);
-        }
-        const bool known = arg == "--entries" || arg == "--types" || arg == "--profile"
-                           || arg == "--seed" || arg == "-o";
-        if (!known) {
-            fail("unknown option '" + std::string(arg) + "', see --help.");
-        }
-        if (i + 1 >= argc) {
-            fail("option " + std::string(arg) + " needs a value.");
-        }
-        const std::string_view val = argv[++i];
+// A whole-number option from 1 to `most`.
+CLI::Validator wholeupto(std::uint64_t most) {
+    return refusing([most](const std::string &text) {
         std::uint64_t n = 0;
-        if (arg == "--entries") {
-            if (!parseU64(val, kMaxEntries, n) || n < 1) {
-                fail("--entries needs a whole number from 1 to " + std::to_string(kMaxEntries) + ".");
-            }
-            opt.entries = static_cast<int>(n);
-        } else if (arg == "--types") {
-            if (!parseU64(val, kMaxTypes, n) || n < 1) {
-                fail("--types needs a whole number from 1 to 25.");
-            }
-            opt.types = static_cast<int>(n);
-        } else if (arg == "--profile") {
-            if (val == "scarce") {
-                opt.profile = Profile::scarce;
-            } else if (val == "plenty") {
-                opt.profile = Profile::plenty;
-            } else if (val == "buy") {
-                opt.profile = Profile::buy;
-            } else if (val == "subs") {
-                opt.profile = Profile::subs;
-            } else {
-                fail("--profile must be one of scarce, plenty, buy or subs.");
-            }
-        } else if (arg == "--seed") {
-            if (!parseU64(val, UINT64_MAX, n)) {
-                fail("--seed needs an unsigned 64-bit whole number.");
-            }
-            opt.seed = n;
-        } else {
-            if (val.empty()) {
-                fail("-o needs a file name.");
-            }
-            opt.outFile = std::string(val);
-        }
-    }
-    return opt;
+        return parseU64(text, most, n) && n >= 1
+                   ? std::string()
+                   : "\"" + text + "\" is not a whole number from 1 to " + std::to_string(most);
+    });
 }
 
-void makeHorizon(Rng& rng, const Options& opt, Problem& p)
-{
+// Returns -1 when the file is to be written, else the status to exit with.
+int parseArgs(int argc, char **argv, Options &opt) {
+    CLI::App app("Writes a random, well-formed fleet problem file; the same options and seed "
+                 "give the same file on every machine.",
+                 "fleetgen");
+    app.set_version_flag("--version", std::string("fleetgen ") + kVersion);
+    app.add_option("--entries", opt.entries,
+                   "order entries in total, the sum of cars required (1.." +
+                       std::to_string(kMaxEntries) + ", default 50)")
+        ->type_name("N")
+        ->check(wholeupto(kMaxEntries));
+    app.add_option("--types", opt.types, "car types (1..25, default 3)")
+        ->type_name("K")
+        ->check(wholeupto(kMaxTypes));
+    const std::map<std::string, Profile> profiles = {{"scarce", Profile::scarce},
+                                                     {"plenty", Profile::plenty},
+                                                     {"buy", Profile::buy},
+                                                     {"subs", Profile::subs}};
+    app.add_option_function<std::string>(
+           "--profile",
+           [&opt, profiles](const std::string &name) { opt.profile = profiles.at(name); },
+           "scarce (few cars, default), plenty (many cars), buy (purchases compete with "
+           "renting), subs (many substitutions)")
+        ->type_name("P")
+        ->check(refusing([profiles](const std::string &name) {
+            return profiles.count(name) != 0
+                       ? std::string()
+                       : "\"" + name + "\" is not one of scarce, plenty, buy or subs";
+        }));
+    app.add_option_function<std::string>(
+           "--seed", [&opt](const std::string &text) { parseU64(text, UINT64_MAX, opt.seed); },
+           "unsigned 64-bit seed (default 1)")
+        ->type_name("S")
+        ->check(refusing([](const std::string &text) {
+            std::uint64_t n = 0;
+            return parseU64(text, UINT64_MAX, n)
+                       ? std::string()
+                       : "\"" + text + "\" is not an unsigned 64-bit whole number";
+        }));
+    app.add_option("-o", opt.outFile, "write to FILE instead of standard output")
+        ->type_name("FILE")
+        ->check(namedfile());
+    return parsecommandline(app, argc, argv, std::cout, std::cerr);
+}
+
+void makeHorizon(Rng &rng, const Options &opt, Problem &p) {
     p.glsttime = rng.chance(800) ? 0 : rng.range(1, 30);
     int length = 0;
     const int r = rng.range(0, 999);
@@ -221,8 +200,7 @@ void makeHorizon(Rng& rng, const Options& opt, Problem& p)
     }
 }
 
-int pickWeighted(Rng& rng, const std::vector<int>& weights, int total)
-{
+int pickWeighted(Rng &rng, const std::vector<int> &weights, int total) {
     int x = rng.range(0, total - 1);
     for (std::size_t t = 0; t < weights.size(); ++t) {
         if (x < weights[t]) {
@@ -233,19 +211,18 @@ int pickWeighted(Rng& rng, const std::vector<int>& weights, int total)
     return static_cast<int>(weights.size());
 }
 
-void makeOrders(Rng& rng, const Options& opt, Problem& p)
-{
+void makeOrders(Rng &rng, const Options &opt, Problem &p) {
     // Uneven demand across types, as in real fleets.
     std::vector<int> weights(static_cast<std::size_t>(opt.types));
     int totalWeight = 0;
-    for (int& w : weights) {
+    for (int &w : weights) {
         w = rng.range(1, 10);
         totalWeight += w;
     }
 
     const int lastStart = std::max(p.glsttime, p.glendtime - 1);
     int remaining = opt.entries;
-    auto& lines = p.orders;
+    auto &lines = p.orders;
     while (remaining > 0) {
         OrderLine o;
         const int r = rng.range(0, 999);
@@ -257,7 +234,8 @@ void makeOrders(Rng& rng, const Options& opt, Problem& p)
         if (!lines.empty() && rng.chance(150)) {
             // Deliberate ties in start time with a recent line.
             const int n = static_cast<int>(lines.size());
-            o.sttime = lines[static_cast<std::size_t>(rng.range(std::max(0, n - 20), n - 1))].sttime;
+            o.sttime =
+                lines[static_cast<std::size_t>(rng.range(std::max(0, n - 20), n - 1))].sttime;
         } else {
             o.sttime = rng.range(p.glsttime, lastStart);
         }
@@ -276,7 +254,7 @@ void makeOrders(Rng& rng, const Options& opt, Problem& p)
 
     // Mostly by start time, but not quite: nearby lines swapped, a few far.
     std::stable_sort(lines.begin(), lines.end(),
-                     [](const OrderLine& a, const OrderLine& b) { return a.sttime < b.sttime; });
+                     [](const OrderLine &a, const OrderLine &b) { return a.sttime < b.sttime; });
     const int n = static_cast<int>(lines.size());
     for (int i = 0; i + 1 < n; ++i) {
         if (rng.chance(300)) {
@@ -296,10 +274,11 @@ void makeOrders(Rng& rng, const Options& opt, Problem& p)
     // number, and rarely a number is skipped.
     int number = 0;
     for (int i = 0; i < n; ++i) {
-        auto& o = lines[static_cast<std::size_t>(i)];
+        auto &o = lines[static_cast<std::size_t>(i)];
         if (i > 0 && rng.chance(8)) {
-            o.onumber = rng.chance(750) ? lines[static_cast<std::size_t>(i - 1)].onumber
-                                        : lines[static_cast<std::size_t>(rng.range(0, i - 1))].onumber;
+            o.onumber = rng.chance(750)
+                            ? lines[static_cast<std::size_t>(i - 1)].onumber
+                            : lines[static_cast<std::size_t>(rng.range(0, i - 1))].onumber;
             continue;
         }
         number += 1;
@@ -311,11 +290,10 @@ void makeOrders(Rng& rng, const Options& opt, Problem& p)
 }
 
 // Highest number of cars of each type that the orders hold at once.
-std::vector<int> peakDemand(const Problem& p, int types)
-{
+std::vector<int> peakDemand(const Problem &p, int types) {
     std::vector<std::vector<int>> delta(static_cast<std::size_t>(types) + 1,
                                         std::vector<int>(kLastDay + 2, 0));
-    for (const auto& o : p.orders) {
+    for (const auto &o : p.orders) {
         // A zero-length order still takes a car on its day for this estimate.
         const int end = std::max(o.endtime, o.sttime + 1);
         delta[static_cast<std::size_t>(o.type)][static_cast<std::size_t>(o.sttime)] += o.require;
@@ -332,15 +310,14 @@ std::vector<int> peakDemand(const Problem& p, int types)
     return peak;
 }
 
-void makeCars(Rng& rng, const Options& opt, Problem& p)
-{
+void makeCars(Rng &rng, const Options &opt, Problem &p) {
     const std::vector<int> peak = peakDemand(p, opt.types);
     const bool oddRTypes = rng.chance(100); // RType is only a label
     const int horizon = std::max(1, p.glendtime - p.glsttime);
 
     p.cars.resize(static_cast<std::size_t>(opt.types));
     for (int t = 1; t <= opt.types; ++t) {
-        CarType& c = p.cars[static_cast<std::size_t>(t - 1)];
+        CarType &c = p.cars[static_cast<std::size_t>(t - 1)];
         const int pk = peak[static_cast<std::size_t>(t)];
         c.rtype = oddRTypes ? 100 + t : t;
         switch (opt.profile) {
@@ -384,33 +361,33 @@ void makeCars(Rng& rng, const Options& opt, Problem& p)
     if (opt.profile == Profile::buy) {
         const int wanted = std::min(n, 2);
         int chosen = 0;
-        for (auto& c : p.cars) {
+        for (auto &c : p.cars) {
             if (rng.chance(750)) {
                 c.maxbuy = 1;
                 ++chosen;
             }
         }
         while (chosen < wanted) {
-            auto& c = p.cars[static_cast<std::size_t>(rng.range(0, n - 1))];
+            auto &c = p.cars[static_cast<std::size_t>(rng.range(0, n - 1))];
             if (c.maxbuy == 0) {
                 c.maxbuy = 1;
                 ++chosen;
             }
         }
         for (std::size_t t = 0; t < p.cars.size(); ++t) {
-            auto& c = p.cars[t];
+            auto &c = p.cars[t];
             if (c.maxbuy > 0) {
                 const int gap = peak[t + 1] - c.stock + rng.range(0, 3);
                 c.maxbuy = std::clamp(gap, 1, kMaxCarsPerType - c.stock);
             }
         }
     } else if (rng.chance(120)) {
-        auto& c = p.cars[static_cast<std::size_t>(rng.range(0, n - 1))];
+        auto &c = p.cars[static_cast<std::size_t>(rng.range(0, n - 1))];
         c.maxbuy = rng.range(1, 3);
         c.stock = std::min(c.stock, kMaxCarsPerType - c.maxbuy);
     }
 
-    for (auto& c : p.cars) {
+    for (auto &c : p.cars) {
         const bool competitive = c.maxbuy > 0 && (opt.profile == Profile::buy || rng.chance(500));
         const int margin = c.crent > c.catd ? c.crent - c.catd : c.crent / 2 + 1;
         if (competitive) {
@@ -427,8 +404,7 @@ void makeCars(Rng& rng, const Options& opt, Problem& p)
     }
 }
 
-void makeSubs(Rng& rng, const Options& opt, Problem& p)
-{
+void makeSubs(Rng &rng, const Options &opt, Problem &p) {
     const int n = opt.types;
     int count = 0;
     if (opt.profile == Profile::subs) {
@@ -463,8 +439,7 @@ void makeSubs(Rng& rng, const Options& opt, Problem& p)
     }
 }
 
-void makeTrailer(Rng& rng, const Options& opt, Problem& p)
-{
+void makeTrailer(Rng &rng, const Options &opt, Problem &p) {
     if (!rng.chance(200)) {
         return;
     }
@@ -484,9 +459,8 @@ void makeTrailer(Rng& rng, const Options& opt, Problem& p)
     }
 }
 
-void appendFields(std::string& out, const char* prefix, const std::vector<int>& fields,
-                  const char* sep)
-{
+void appendFields(std::string &out, const char *prefix, const std::vector<int> &fields,
+                  const char *sep) {
     out += prefix;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) {
@@ -499,21 +473,20 @@ void appendFields(std::string& out, const char* prefix, const std::vector<int>& 
 
 // The prefixes' lengths are the columns where the reader starts each kind
 // of line: 8, 9, 13 and 6.
-std::string render(const Problem& p)
-{
+std::string render(const Problem &p) {
     std::string out;
     out.reserve(64 + p.cars.size() * 96 + p.orders.size() * 40);
     appendFields(out, "global (", {p.glsttime, p.glendtime, p.glmcap}, ", ");
-    for (const auto& c : p.cars) {
+    for (const auto &c : p.cars) {
         appendFields(out, "resource(",
                      {c.rtype, c.stock, c.utime, c.mtime, c.mcap, c.crent, c.cafix, c.catd, c.cbuy,
                       c.cstock, c.cmaint, c.maxbuy},
                      ",");
     }
-    for (const auto& s : p.subs) {
+    for (const auto &s : p.subs) {
         appendFields(out, "substitution(", {s.first, s.second}, ", ");
     }
-    for (const auto& o : p.orders) {
+    for (const auto &o : p.orders) {
         appendFields(out, "order(", {o.onumber, o.sttime, o.endtime, o.require, o.type}, ", ");
     }
     out += p.trailer;
@@ -522,9 +495,12 @@ std::string render(const Problem& p)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    const Options opt = parseArgs(argc, argv);
+int main(int argc, char **argv) {
+    Options opt;
+    const int status = parseArgs(argc, argv, opt);
+    if (status >= 0) {
+        return status;
+    }
 
     Rng rng(opt.seed);
     Problem p;

@@ -1,0 +1,48 @@
+// The command line of fleetplan, fleetcheck and fleetgen: parsed by CLI11,
+// with one sentence for every usage error and exit status 2.
+#pragma once
+
+#include <ostream>
+#include <regex>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+constexpr int kExitUsageError = 2;
+
+// A validator from a function that returns why a value is refused, or an
+// empty text when it is taken.
+template <typename Why> CLI::Validator refusing(Why why) {
+    return CLI::Validator([why](const std::string &value) { return why(value); }, "");
+}
+
+// Refuses an empty file name.
+inline CLI::Validator namedfile() {
+    return refusing([](const std::string &name) {
+        return name.empty() ? std::string("the file name is empty") : std::string();
+    });
+}
+
+// Parses the command line. Returns -1 when the program is to go on, else the
+// status to exit with at once: 0 after --help or --version (printed on
+// `out`), or kExitUsageError after one sentence on `err`.
+inline int parsecommandline(CLI::App &app, int argc, const char *const *argv, std::ostream &out,
+                            std::ostream &err) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion &) {
+        out << app.version() << '\n';
+        return 0;
+    } catch (const CLI::ParseError &error) {
+        // CLI11's wording for an option given without its value, made plain.
+        static const std::regex kMissingValue("^(.*): [0-9]+ required .* missing$");
+        err << app.get_name() << ": "
+            << std::regex_replace(error.what(), kMissingValue, "$1 needs a value") << " (see "
+            << app.get_name() << " --help).\n";
+        return kExitUsageError;
+    }
+    return -1;
+}
