@@ -106,6 +106,10 @@ struct Report {
 
 Report checkplan(const Problem &problem, const ResultPlan &plan);
 
+// The findings as the report lists them: violations by line, then warnings,
+// then notes, each in the order found.
+std::vector<Finding> listedfindings(const Report &report);
+
 // The report as text: findings ("<file>:<line>: ..."), costs and counts.
 std::string formatreport(const Problem &problem, const ResultPlan &plan, const Report &report);
 

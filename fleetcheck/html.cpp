@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
+#include "htmlassets.h"
 #include "text.h"
+#include "whyrented.h"
 
 namespace fleetcheck {
 
+// Text for an HTML element or a double-quoted attribute; line ends stay line
+// ends in tooltips.
 std::string escape(const std::string &text) {
     std::string out;
     for (char c : text) {
@@ -25,6 +31,9 @@ std::string escape(const std::string &text) {
         case '"':
             out += "&quot;";
             break;
+        case '\n':
+            out += "&#10;";
+            break;
         default:
             out += c;
         }
@@ -34,75 +43,117 @@ std::string escape(const std::string &text) {
 
 namespace {
 
-constexpr double kLabelWidth = 120;  // px: the row labels left of the timeline
-constexpr double kTargetWidth = 820; // px: the timeline's width for short horizons
-constexpr double kMinDayWidth = 2;   // px per day at the least
-constexpr double kMaxDayWidth = 24;  // px per day at the most
-constexpr int kRowHeight = 16;       // px per row
-constexpr int kBarHeight = 12;       // px of a bar inside its row
-constexpr int kAxisHeight = 28;      // px of the day axis
-constexpr int kSlotHeight = 8;       // px per car in the shop chart
-constexpr double kCharWidth = 6.2;   // px of one label character at 10px
-constexpr int kMaxListed = 300;      // findings shown on the page
+constexpr int kLabelWidth = 170;    // px: the row labels left of the timeline
+constexpr double kCharWidth = 6.0;  // px of one label character at 9 to 10px
+constexpr int kMaxListed = 300;     // findings of one group shown on the page
+constexpr int kInitialDayWidth = 4; // px per day before the script fits the chart
 
-std::string num(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", v);
-    std::string s = buffer;
-    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
-        s.resize(s.size() - 2);
-    return s;
+// A JSON string, safe inside a <script> element.
+std::string jsonstring(const std::string &text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '<') {
+            out += "\\u003c";
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
-// One drawn bar: an order entry, a stay or a bought car's waiting time.
-struct Bar {
-    int from = 0;
-    int to = 0; // the day after its last, as orders end
-    std::string cls;
-    std::string label; // drawn inside when it fits
-    std::string tip;
-    std::string data; // extra attributes
-};
+std::string percent(long long part, long long whole) {
+    if (whole <= 0)
+        return "-";
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%.0f %%", 100.0 * static_cast<double>(part) / whole);
+    return buffer;
+}
 
-struct Row {
-    std::string cls;
-    std::string label;
-    std::string tip;
-    std::string data;
-    bool header = false;
-    std::vector<Bar> bars;
+// The day width a label needs to fit in an element `days` long.
+std::string fitattr(const std::string &label, int days) {
+    if (label.empty())
+        return "";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, " data-t=\"%.2f\"",
+                  (label.size() * kCharWidth + 4) / std::max(days, 1));
+    return buffer;
+}
+
+// One element of a lane: from day `from` up to, not including, day `to`.
+std::string span(const std::string &cls, int from, int to, const std::string &label,
+                 const std::string &tip, const std::string &data = "") {
+    return "<div class=\"" + cls + "\" style=\"--s:" + std::to_string(from) +
+           ";--e:" + std::to_string(to) + "\"" + data + fitattr(label, to - from) + " title=\"" +
+           escape(tip) + "\">" + escape(label) + "</div>";
+}
+
+std::string row(const std::string &cls, const std::string &label, const std::string &tip,
+                const std::string &data, const std::string &lane) {
+    return "<div class=\"row " + cls + "\"" + data + "><div class=\"label\" title=\"" +
+           escape(tip) + "\">" + escape(label) + "</div><div class=\"lane\">" + lane +
+           "</div></div>";
+}
+
+std::string typedata(int type) {
+    return " data-type=\"" + std::to_string(type) + "\"";
+}
+
+// Days [from, to) that fall in the horizon.
+int horizondays(const Problem &p, int from, int to) {
+    return std::max(0, std::min(to, p.glob.glendtime + 1) - std::max(from, p.glob.glsttime));
+}
+
+// A car's use over the horizon: its orders, days serving them, days it is
+// there to serve (from its purchase, for a bought car), its stays.
+struct CarUse {
+    int cars = 0; // cars summed, for a type
+    std::vector<int> orders;
+    long long served = 0;
+    long long available = 0;
+    std::vector<std::string> stays;
 };
 
 class Page {
 public:
     Page(const Problem &problem, const ResultPlan &plan, const Report &report)
-        : p(problem), plan(plan), r(report) {}
+        : p(problem), plan(plan), r(report), reasons(whyrented(problem, report)) {}
     std::string render();
 
 private:
     const Problem &p;
     const ResultPlan &plan;
     const Report &r;
-    std::vector<Row> rows;
+    const std::vector<RentReason> reasons;
     std::map<int, std::string> problems; // result line -> its violations
+    std::map<int, CarUse> typeuse;       // per type, its cars summed
     int first = 0;
-    int last = 1;
-    double scale = kMinDayWidth;
+    int last = 1; // the day after the chart's last
 
-    double x(int day) const { return kLabelWidth + (day - first) * scale; }
     void collectproblems();
     void setspan();
-    Bar servicebar(const Service &s) const;
-    Bar staybar(const Stay &st) const;
-    void addcarrows(int type);
-    void addpackedrows(int type);
-    void addrentedrows(int type);
-    std::string svg() const;
-    std::string axis(int height) const;
-    std::string rowsvg(const Row &row, int top) const;
-    std::string shopsvg(int top) const;
-    std::string sidepanel() const;
     std::string withproblems(std::string tip, int line) const;
+    std::string servicebar(const Service &s) const;
+    std::string staybar(const Stay &st) const;
+    std::string carrows(int type);
+    std::string packedrows(int type);
+    std::string rentedrow(int type) const;
+    std::string shoprow() const;
+    std::string axisrow() const;
+    std::string chart();
+    std::string rentedentries() const;
+    std::string costtable() const;
+    std::string counttable() const;
+    std::string reasontable() const;
+    std::string typetable() const;
+    std::string findings() const;
+    std::string legend() const;
 };
 
 void Page::collectproblems() {
@@ -117,7 +168,7 @@ std::string Page::withproblems(std::string tip, int line) const {
 }
 
 void Page::setspan() {
-    first = std::min(p.glob.glsttime, 0 + p.glob.glsttime);
+    first = p.glob.glsttime;
     last = std::max(p.glob.glendtime + 1, first + 1);
     for (const OrderVariant &v : p.variants) {
         first = std::min(first, v.sttime);
@@ -128,117 +179,142 @@ void Page::setspan() {
             first = std::min(first, st.firstday);
             last = std::max(last, st.lastday + 1);
         }
-    scale = std::clamp(kTargetWidth / (last - first), kMinDayWidth, kMaxDayWidth);
 }
 
-Bar Page::servicebar(const Service &s) const {
+std::string Page::servicebar(const Service &s) const {
     const OrderVariant &v = p.variants[static_cast<std::size_t>(s.variant)];
-    Bar b;
-    b.from = v.sttime;
-    b.to = v.endtime;
-    b.cls = "bar order";
+    std::string cls = "bar order";
     if (s.type != v.reqtype)
-        b.cls += " subst";
+        cls += " subst";
     if (problems.count(s.line) > 0)
-        b.cls += " bad";
-    b.label = std::to_string(v.onumber);
-    b.tip = "order " + std::to_string(v.onumber) + ", " + period(v.sttime, v.endtime) + " (" +
-            std::to_string(v.duration()) + " days), requests type " + std::to_string(v.reqtype) +
-            "\nserved by type " + std::to_string(s.type) +
-            (p.shopon() ? " car " + std::to_string(s.car) : std::string()) + ", cost " +
-            std::to_string(s.cost) +
-            (s.maint == Maint::listed    ? " with its maintenance"
-             : s.maint == Maint::assumed ? " with a maintenance the file cannot show"
-                                         : "") +
-            "\nalloc line " + std::to_string(s.line);
-    b.tip = withproblems(b.tip, s.line);
-    b.data = " data-order=\"" + std::to_string(v.onumber) + "\"";
-    return b;
+        cls += " bad";
+    std::string tip = "order " + std::to_string(v.onumber) + ", " + period(v.sttime, v.endtime) +
+                      " (" + std::to_string(v.duration()) + " days), requests type " +
+                      std::to_string(v.reqtype) + "\nserved by type " + std::to_string(s.type) +
+                      (p.shopon() ? " car " + std::to_string(s.car) : std::string()) + ", cost " +
+                      grouped(s.cost) +
+                      (s.maint == Maint::listed    ? " with its maintenance"
+                       : s.maint == Maint::assumed ? " with a maintenance the file cannot show"
+                                                   : "") +
+                      "\nalloc line " + std::to_string(s.line);
+    return span(cls, v.sttime, v.endtime, std::to_string(v.onumber), withproblems(tip, s.line),
+                " data-order=\"" + std::to_string(v.onumber) + "\"");
 }
 
-Bar Page::staybar(const Stay &st) const {
-    Bar b;
-    b.from = st.firstday;
-    b.to = st.lastday + 1;
-    b.cls = problems.count(st.line) > 0 ? "bar maint bad" : "bar maint";
+std::string Page::staybar(const Stay &st) const {
     std::string prepares = "prepares no order";
     if (st.prepares >= 0) {
         const Service &s = r.services[static_cast<std::size_t>(st.prepares)];
         prepares = "prepares order " +
                    std::to_string(p.variants[static_cast<std::size_t>(s.variant)].onumber);
     }
-    b.tip = "maintenance of " + carname(st.type, st.car) + ", " + period(st.firstday, st.lastday) +
-            ", " + prepares + ", cost " +
-            std::to_string(p.cars[static_cast<std::size_t>(st.type)].Cmaint) + "\nmaint line " +
-            std::to_string(st.line);
-    b.tip = withproblems(b.tip, st.line);
-    b.data = " data-stay=\"" + std::to_string(st.line) + "\"";
-    return b;
+    const std::string tip = "maintenance of " + carname(st.type, st.car) + ", " +
+                            period(st.firstday, st.lastday) + ", " + prepares + ", cost " +
+                            grouped(p.cars[static_cast<std::size_t>(st.type)].Cmaint) +
+                            "\nmaint line " + std::to_string(st.line);
+    return span(problems.count(st.line) > 0 ? "bar maint bad" : "bar maint", st.firstday,
+                st.lastday + 1, "", withproblems(tip, st.line),
+                " data-stay=\"" + std::to_string(st.line) + "\"");
+}
+
+std::string cartip(int type, const std::string &label, const CarUse &use) {
+    std::string orders;
+    for (int o : use.orders)
+        orders += (orders.empty() ? "" : ", ") + std::to_string(o);
+    std::string stays;
+    for (const std::string &s : use.stays)
+        stays += (stays.empty() ? "" : "; ") + s;
+    return "type " + std::to_string(type) + " " + label + "\n" +
+           counted(static_cast<long long>(use.orders.size()), "order", "orders") +
+           (orders.empty() ? "" : ": " + orders) + "\nin service " + grouped(use.served) + " of " +
+           grouped(use.available) + " days of the horizon (" + percent(use.served, use.available) +
+           ")\n" +
+           counted(static_cast<long long>(use.stays.size()), "maintenance stay",
+                   "maintenance stays") +
+           (stays.empty() ? "" : ": " + stays);
 }
 
 // Shop on: every car of the type has its row, own cars first.
-void Page::addcarrows(int type) {
+std::string Page::carrows(int type) {
     const CarAttrib &a = p.cars[static_cast<std::size_t>(type)];
-    std::map<int, Row> cars;
-    for (int c = 1; c <= a.Stock; ++c)
+    struct CarRow {
+        std::string label;
+        std::string cls = "car";
+        std::string lane;
+        CarUse use;
+    };
+    std::map<int, CarRow> cars;
+    const int horizon = horizondays(p, p.glob.glsttime, p.glob.glendtime + 1);
+    for (int c = 1; c <= a.Stock; ++c) {
         cars[c].label = "car " + std::to_string(c);
+        cars[c].use.available = horizon;
+    }
     for (const Purchase &pu : r.purchases) {
         if (pu.type != type || pu.car < 1)
             continue;
-        Row &row = cars[pu.car];
-        row.label = "car " + std::to_string(pu.car) + " (bought)";
-        row.cls = " bought";
-        Bar wait;
-        wait.from = first;
-        wait.to = std::max(first, pu.day);
-        wait.cls = "notyet";
-        wait.tip = "bought on day " + std::to_string(pu.day) + " for " + std::to_string(a.Cbuy) +
-                   ", holding " +
-                   std::to_string(static_cast<std::int64_t>(a.Cstock) *
-                                  std::max(0, p.glob.glendtime - pu.day)) +
-                   "\nbuy line " + std::to_string(pu.line);
-        wait.tip = withproblems(wait.tip, pu.line);
-        row.bars.push_back(wait);
+        CarRow &car = cars[pu.car];
+        car.label = "car " + std::to_string(pu.car) + " (bought)";
+        car.cls = "car bought";
+        car.use.available = horizondays(p, pu.day, p.glob.glendtime + 1);
+        const std::string tip =
+            "bought on day " + std::to_string(pu.day) + " for " + grouped(a.Cbuy) + ", holding " +
+            grouped(static_cast<std::int64_t>(a.Cstock) * std::max(0, p.glob.glendtime - pu.day)) +
+            "\nbuy line " + std::to_string(pu.line);
+        car.lane +=
+            span("bar notyet", first, std::max(first, pu.day), "", withproblems(tip, pu.line));
     }
     for (const Service &s : r.services)
-        if (s.type == type && s.usable && s.variant >= 0)
-            cars[s.car].bars.push_back(servicebar(s));
+        if (s.type == type && s.usable && s.variant >= 0) {
+            const OrderVariant &v = p.variants[static_cast<std::size_t>(s.variant)];
+            CarRow &car = cars[s.car];
+            car.lane += servicebar(s);
+            car.use.orders.push_back(v.onumber);
+            car.use.served += horizondays(p, v.sttime, v.endtime);
+        }
     for (const Stay &st : r.stays)
-        if (st.type == type && st.usable && st.lastday >= st.firstday)
-            cars[st.car].bars.push_back(staybar(st));
-    for (auto &[car, row] : cars) {
-        row.cls = "row car" + row.cls;
-        row.data =
-            " data-type=\"" + std::to_string(type) + "\" data-car=\"" + std::to_string(car) + "\"";
-        row.tip = "type " + std::to_string(type) + " " + row.label;
-        rows.push_back(std::move(row));
+        if (st.type == type && st.usable && st.lastday >= st.firstday) {
+            CarRow &car = cars[st.car];
+            car.lane += staybar(st);
+            car.use.stays.push_back(period(st.firstday, st.lastday));
+        }
+    std::string out;
+    CarUse &total = typeuse[type];
+    for (const auto &[number, car] : cars) {
+        ++total.cars;
+        total.served += car.use.served;
+        total.available += car.use.available;
+        out += row(car.cls, car.label, cartip(type, car.label, car.use),
+                   typedata(type) + " data-car=\"" + std::to_string(number) + "\"", car.lane);
     }
+    return out;
 }
 
 // Shop off: the file names no cars, so the type's entries are laid out on
 // its cars first-fit by start, which finds a place for each whenever the
 // count check holds; entries beyond the cars go on rows of their own.
-void Page::addpackedrows(int type) {
+std::string Page::packedrows(int type) {
     const CarAttrib &a = p.cars[static_cast<std::size_t>(type)];
     std::vector<int> freeday;
-    std::vector<Row> cars;
+    std::vector<std::pair<std::string, std::string>> rows; // (label, lane)
+    CarUse &total = typeuse[type];
+    const int horizon = horizondays(p, p.glob.glsttime, p.glob.glendtime + 1);
     for (int c = 1; c <= a.Stock; ++c) {
         freeday.push_back(0);
-        cars.push_back(Row{});
-        cars.back().label = "car " + std::to_string(c);
+        rows.emplace_back("car " + std::to_string(c), "");
+        total.available += horizon;
+        ++total.cars;
     }
     for (const Purchase &pu : r.purchases) {
         if (pu.type != type)
             continue;
         freeday.push_back(pu.day);
-        cars.push_back(Row{});
-        cars.back().label = "bought car";
-        cars.back().cls = " bought";
-        cars.back().bars.push_back(Bar{first, std::max(first, pu.day), "notyet", "",
-                                       withproblems("bought on day " + std::to_string(pu.day) +
-                                                        "\nbuy line " + std::to_string(pu.line),
-                                                    pu.line),
-                                       ""});
+        total.available += horizondays(p, pu.day, p.glob.glendtime + 1);
+        ++total.cars;
+        rows.emplace_back("bought car",
+                          span("bar notyet", first, std::max(first, pu.day), "",
+                               withproblems("bought on day " + std::to_string(pu.day) +
+                                                "\nbuy line " + std::to_string(pu.line),
+                                            pu.line)));
     }
     std::vector<const Service *> services;
     for (const Service &s : r.services)
@@ -256,285 +332,335 @@ void Page::addpackedrows(int type) {
             ++c;
         if (c == freeday.size()) {
             freeday.push_back(0);
-            cars.push_back(Row{});
-            cars.back().label = "beyond its cars";
-            cars.back().cls = " over";
+            rows.emplace_back("beyond its cars", "");
         }
         freeday[c] = v.endtime;
-        cars[c].bars.push_back(servicebar(*s));
+        rows[c].second += servicebar(*s);
+        total.served += horizondays(p, v.sttime, v.endtime);
     }
-    for (Row &row : cars) {
-        row.cls = "row car" + row.cls;
-        row.data = " data-type=\"" + std::to_string(type) + "\"";
-        row.tip = "type " + std::to_string(type) + " " + row.label +
-                  " (cars are not named with the shop off: a layout that fits)";
-        rows.push_back(std::move(row));
-    }
-}
-
-// Rented entries of the type, first-fit into as few rows as they need.
-void Page::addrentedrows(int type) {
-    std::vector<std::pair<int, int>> entries; // (start, variant)
-    for (std::size_t v = 0; v < p.variants.size(); ++v)
-        if (p.variants[v].reqtype == type)
-            for (int k = 0; k < r.rented[v]; ++k)
-                entries.emplace_back(p.variants[v].sttime, static_cast<int>(v));
-    std::stable_sort(entries.begin(), entries.end());
-    std::vector<int> freeday;
-    std::vector<Row> lanes;
-    const CarAttrib &a = p.cars[static_cast<std::size_t>(type)];
-    for (const auto &[start, vi] : entries) {
-        const OrderVariant &v = p.variants[static_cast<std::size_t>(vi)];
-        std::size_t lane = 0;
-        while (lane < freeday.size() && freeday[lane] > start)
-            ++lane;
-        if (lane == freeday.size()) {
-            freeday.push_back(0);
-            lanes.push_back(Row{});
-        }
-        freeday[lane] = std::max(v.endtime, start + 1);
-        Bar b;
-        b.from = v.sttime;
-        b.to = v.endtime;
-        b.cls = "bar rent";
-        b.label = std::to_string(v.onumber);
-        b.tip = "order " + std::to_string(v.onumber) + ", " + period(v.sttime, v.endtime) + " (" +
-                std::to_string(v.duration()) + " days), rented at type " + std::to_string(type) +
-                "'s rate, cost " +
-                std::to_string(static_cast<std::int64_t>(a.Crent) * v.duration());
-        b.data = " data-order=\"" + std::to_string(v.onumber) + "\"";
-        lanes[lane].bars.push_back(b);
-    }
-    for (Row &row : lanes) {
-        row.cls = "row rented";
-        row.label = "rented";
-        row.tip = "entries of type " + std::to_string(type) + " served by rented cars";
-        row.data = " data-type=\"" + std::to_string(type) + "\"";
-        rows.push_back(std::move(row));
-    }
-}
-
-std::string Page::axis(int height) const {
-    const int steps[] = {1, 2, 5, 7, 10, 14, 20, 30, 50, 100};
-    int step = steps[sizeof steps / sizeof steps[0] - 1];
-    for (int s : steps)
-        if (s * scale >= 36) {
-            step = s;
-            break;
-        }
-    std::string out = "<g class=\"axis\">";
-    for (int d = (first + step - 1) / step * step; d <= last; d += step) {
-        out += "<line x1=\"" + num(x(d)) + "\" y1=\"" + std::to_string(kAxisHeight - 6) +
-               "\" x2=\"" + num(x(d)) + "\" y2=\"" + std::to_string(height) + "\"/>";
-        out += "<text x=\"" + num(x(d)) + "\" y=\"" + std::to_string(kAxisHeight - 10) + "\">" +
-               std::to_string(d) + "</text>";
-    }
-    for (int d : {p.glob.glsttime, p.glob.glendtime + 1})
-        out += "<line class=\"horizon\" x1=\"" + num(x(d)) + "\" y1=\"" +
-               std::to_string(kAxisHeight - 6) + "\" x2=\"" + num(x(d)) + "\" y2=\"" +
-               std::to_string(height) + "\"><title>horizon " +
-               period(p.glob.glsttime, p.glob.glendtime) + "</title></line>";
-    return out + "</g>";
-}
-
-std::string Page::rowsvg(const Row &row, int top) const {
-    std::string out = "<g class=\"" + row.cls + "\"" + row.data + ">";
-    if (!row.header)
-        out += "<rect class=\"band\" x=\"0\" y=\"" + std::to_string(top) + "\" width=\"" +
-               num(x(last)) + "\" height=\"" + std::to_string(kRowHeight) + "\"/>";
-    out += "<text class=\"label\" x=\"4\" y=\"" + std::to_string(top + kRowHeight - 4) + "\">" +
-           escape(row.label) + "<title>" + escape(row.tip) + "</title></text>";
-    for (const Bar &b : row.bars) {
-        const double left = x(b.from);
-        const double width = std::max(2.0, (b.to - b.from) * scale);
-        const int y = top + (kRowHeight - kBarHeight) / 2;
-        out += "<rect class=\"" + b.cls + "\"" + b.data + " x=\"" + num(left) + "\" y=\"" +
-               std::to_string(y) + "\" width=\"" + num(width) + "\" height=\"" +
-               std::to_string(kBarHeight) + "\"><title>" + escape(b.tip) + "</title></rect>";
-        if (!b.label.empty() && width >= b.label.size() * kCharWidth + 3)
-            out += "<text class=\"barlabel\" x=\"" + num(left + width / 2) + "\" y=\"" +
-                   std::to_string(y + kBarHeight - 2) + "\">" + escape(b.label) + "</text>";
-    }
-    return out + "</g>";
-}
-
-std::string Page::shopsvg(int top) const {
-    const int capacity = p.glob.glmcap;
-    int busiest = capacity;
-    for (int occupied : r.occupancy)
-        busiest = std::max(busiest, occupied);
-    const int height = std::max(busiest, 1) * kSlotHeight;
-    std::string out = "<g class=\"shop\"><text class=\"label\" x=\"4\" y=\"" +
-                      std::to_string(top + 12) +
-                      "\">shop<title>cars in the maintenance shop "
-                      "per day, of " +
-                      std::to_string(capacity) + " slots</title></text>";
-    const int base = top + height;
-    for (int d = std::max(first, 0); d < std::min(last, kShopDays); ++d) {
-        const int occupied = r.occupancy[static_cast<std::size_t>(d)];
-        if (occupied == 0)
-            continue;
-        out += "<rect class=\"" + std::string(occupied > capacity ? "day over" : "day") +
-               "\" x=\"" + num(x(d)) + "\" y=\"" + std::to_string(base - occupied * kSlotHeight) +
-               "\" width=\"" + num(std::max(scale, 1.0)) + "\" height=\"" +
-               std::to_string(occupied * kSlotHeight) + "\"><title>day " + std::to_string(d) +
-               ": " + std::to_string(occupied) + " of " + std::to_string(capacity) +
-               " slots taken</title></rect>";
-    }
-    out += "<line class=\"capacity\" x1=\"" + num(kLabelWidth) + "\" y1=\"" +
-           std::to_string(base - capacity * kSlotHeight) + "\" x2=\"" + num(x(last)) + "\" y2=\"" +
-           std::to_string(base - capacity * kSlotHeight) + "\"><title>capacity " +
-           std::to_string(capacity) + "</title></line>";
-    return out + "</g>";
-}
-
-std::string Page::svg() const {
-    const int shoptop = kAxisHeight + static_cast<int>(rows.size()) * kRowHeight + 10;
-    int busiest = std::max(p.glob.glmcap, 1);
-    for (int occupied : r.occupancy)
-        busiest = std::max(busiest, occupied);
-    const int height = shoptop + (p.shopon() ? busiest * kSlotHeight + 10 : 0);
-    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"timeline\" width=\"" +
-                      num(x(last) + 10) + "\" height=\"" + std::to_string(height) + "\">";
-    out += axis(shoptop - 10);
-    int top = kAxisHeight;
-    for (const Row &row : rows) {
-        out += rowsvg(row, top);
-        top += kRowHeight;
-    }
-    if (p.shopon())
-        out += shopsvg(shoptop);
-    return out + "</svg>";
-}
-
-std::string Page::sidepanel() const {
-    const Costs &c = r.costs;
-    auto line = [](const std::string &label, std::int64_t value, const std::string &cls = "") {
-        return "<tr" + (cls.empty() ? std::string() : " class=\"" + cls + "\"") + "><th>" +
-               escape(label) + "</th><td>" + std::to_string(value) + "</td></tr>";
-    };
-    std::string out = "<aside class=\"side\"><table class=\"costs\"><caption>Cost</caption>";
-    for (int t = 1; t <= p.types; ++t)
-        out += line("rent, type " + std::to_string(t), c.rent[static_cast<std::size_t>(t)]);
-    out += line("allocation, fixed", c.allocfixed) + line("allocation, per day", c.allocdays) +
-           line("maintenance", c.maintenance) + line("purchase", c.purchase) +
-           line("holding", c.holding) + line("total", c.total, "total") + "</table>";
-    if (c.dearest != c.total)
-        out += "<p class=\"small\">The cheapest reading that holds; others cost up to " +
-               std::to_string(c.dearest) + ".</p>";
-    const Counts &n = r.counts;
-    out += "<table class=\"counts\"><caption>Entries</caption>" + line("in all", n.entries);
-    if (p.shopon())
-        out += line("own cars", n.byown) + line("bought cars", n.bybought);
-    else
-        out += line("company cars", n.bycompany);
-    out += line("rented", n.rented) + line("maintenance stays", n.stays);
-    if (n.busiestday >= 0)
-        out += "<tr><th>busiest shop day</th><td>day " + std::to_string(n.busiestday) + ": " +
-               std::to_string(n.busiest) + " of " + std::to_string(p.glob.glmcap) + "</td></tr>";
-    out += "</table><div class=\"findings\"><h2>Findings</h2>";
-    if (r.findings.empty())
-        out += "<p>None.</p>";
-    out += "<ol>";
-    int shown = 0;
-    for (const Finding &f : r.findings) {
-        if (++shown > kMaxListed)
-            break;
-        const char *cls = f.kind == Kind::violation ? "violation"
-                          : f.kind == Kind::warning ? "warning"
-                                                    : "note";
-        out += std::string("<li class=\"") + cls + "\">" +
-               (f.line > 0 ? "line " + std::to_string(f.line) + ": " : std::string()) +
-               escape(f.text) + "</li>";
-    }
-    out += "</ol>";
-    if (shown > kMaxListed)
-        out += "<p class=\"small\">" + std::to_string(r.findings.size() - kMaxListed) +
-               " more in the console report.</p>";
-    out += "</div><div class=\"legend\">";
-    for (const auto &[key, label] : {std::pair<const char *, const char *>{"order", "served"},
-                                     {"subst", "by a substitute"},
-                                     {"rent", "rented"},
-                                     {"maint", "maintenance"},
-                                     {"notyet", "not yet bought"}})
-        out += std::string("<span class=\"entry\"><span class=\"key ") + key + "\"></span>" +
-               label + "</span> ";
-    out += "</div></aside>";
+    std::string out;
+    for (const auto &[label, lane] : rows)
+        out += row(label == "beyond its cars" ? "car over" : "car", label,
+                   "type " + std::to_string(type) + " " + label +
+                       " (cars are not named with the shop off: a layout that fits)",
+                   typedata(type), lane);
     return out;
 }
 
-const char *const kStyle = R"(
-body{margin:0;font:13px/1.4 system-ui,sans-serif;color:#222;background:#fafafa}
-header{padding:8px 16px;border-bottom:1px solid #ddd;background:#fff}
-h1{font-size:16px;margin:0}
-h2{font-size:14px;margin:12px 0 4px}
-.verdict{font-weight:600;margin:2px 0}
-.verdict.ok{color:#1a7f37}.verdict.broken{color:#c62828}
-main{display:flex;align-items:flex-start;gap:12px;padding:12px}
-.scroll{flex:1;overflow:auto;max-height:calc(100vh - 90px);background:#fff;border:1px solid #ddd}
-.side{width:330px;flex:none;background:#fff;border:1px solid #ddd;padding:8px 12px;
-max-height:calc(100vh - 110px);overflow:auto}
-table{border-collapse:collapse;width:100%;margin-bottom:10px}
-caption{text-align:left;font-weight:600;padding:2px 0}
-th{text-align:left;font-weight:normal;padding:1px 4px}
-td{text-align:right;padding:1px 4px;font-variant-numeric:tabular-nums}
-tr.total th,tr.total td{font-weight:600;border-top:1px solid #999}
-.findings ol{padding-left:18px;margin:0}
-.findings li.violation{color:#c62828}.findings li.warning{color:#8a5a00}
-.findings li.note{color:#555}
-.small{font-size:12px;color:#555}
-.legend{margin-top:10px;font-size:12px}.legend .entry{white-space:nowrap}
-.key{display:inline-block;width:12px;height:10px;margin:0 3px 0 8px;vertical-align:middle}
-.key.order{background:#3f72af}.key.subst{background:#7b5ea7}.key.rent{background:#e0913a}
-.key.maint{background:#4c9a52}.key.notyet{background:#ddd}
-svg.timeline{display:block;font-size:10px}
-.axis line{stroke:#eee}.axis text{fill:#777;text-anchor:middle}
-.axis line.horizon{stroke:#999;stroke-dasharray:3 3}
-.band{fill:#fff}.row:nth-child(even) .band{fill:#f6f7f9}
-.row.header .label{font-weight:600}
-.label{fill:#333}
-.bar{stroke:#fff;stroke-width:.5}
-.bar:hover{opacity:.7}
-.bar.order{fill:#3f72af}.bar.subst{fill:#7b5ea7}
-.bar.rent{fill:#e0913a}.bar.maint{fill:#4c9a52}
-.bar.bad{stroke:#d00;stroke-width:2}
-.notyet{fill:#ddd}
-.barlabel{fill:#fff;text-anchor:middle;pointer-events:none;font-size:9px}
-.shop .day{fill:#4c9a52}.shop .day.over{fill:#d32f2f}
-.shop .capacity{stroke:#d32f2f;stroke-dasharray:4 2}
-)";
+// The type's rented entries as counts: one cell for each run of days over
+// which the same entries are out, listed on hover by the script.
+std::string Page::rentedrow(int type) const {
+    const int days = last - first;
+    std::vector<int> count(static_cast<std::size_t>(days) + 1, 0);
+    std::vector<bool> edge(static_cast<std::size_t>(days) + 1, false);
+    int entries = 0;
+    for (std::size_t v = 0; v < p.variants.size(); ++v) {
+        const OrderVariant &ov = p.variants[v];
+        const int n = r.rented[v];
+        if (ov.reqtype != type || n == 0)
+            continue;
+        entries += n;
+        const int from = ov.sttime - first;
+        const int to = std::max(ov.endtime, ov.sttime + 1) - first;
+        for (int d = from; d < to; ++d)
+            count[static_cast<std::size_t>(d)] += n;
+        edge[static_cast<std::size_t>(from)] = true;
+        edge[static_cast<std::size_t>(to)] = true;
+    }
+    if (entries == 0)
+        return "";
+    const int most = *std::max_element(count.begin(), count.end());
+    std::string lane;
+    for (int d = 0; d < days;) {
+        int e = d + 1;
+        while (e < days && !edge[static_cast<std::size_t>(e)] &&
+               count[static_cast<std::size_t>(e)] == count[static_cast<std::size_t>(d)])
+            ++e;
+        const int n = count[static_cast<std::size_t>(d)];
+        if (n > 0) {
+            const int level = std::clamp((4 * n + most - 1) / std::max(most, 1), 1, 4);
+            const std::string when =
+                e - d > 1 ? period(first + d, first + e - 1) : "day " + std::to_string(first + d);
+            lane += span("cnt c" + std::to_string(level), first + d, first + e, grouped(n),
+                         when + ": " + counted(n, "rented entry", "rented entries") + " of type " +
+                             std::to_string(type) + " (hover or click to list)",
+                         typedata(type));
+        }
+        d = e;
+    }
+    return row("rented", "rented: " + grouped(entries),
+               counted(entries, "entry", "entries") + " of type " + std::to_string(type) +
+                   " served by rented cars, counted per day",
+               typedata(type), lane);
+}
+
+std::string Page::shoprow() const {
+    const int capacity = p.glob.glmcap;
+    std::string lane;
+    for (int d = std::max(first, 0); d < std::min(last, kShopDays);) {
+        const int n = r.occupancy[static_cast<std::size_t>(d)];
+        int e = d + 1;
+        while (e < std::min(last, kShopDays) && r.occupancy[static_cast<std::size_t>(e)] == n)
+            ++e;
+        if (n > 0) {
+            const std::string cls =
+                n > capacity
+                    ? "occ over"
+                    : "occ s" + std::to_string(std::clamp((4 * n + capacity - 1) / capacity, 1, 4));
+            const std::string when = e - d > 1 ? period(d, e - 1) : "day " + std::to_string(d);
+            lane += span(cls, d, e, std::to_string(n),
+                         when + ": " + std::to_string(n) + " of " + std::to_string(capacity) +
+                             " slots taken" + (n > capacity ? ", above capacity" : ""));
+        }
+        d = e;
+    }
+    return "<div class=\"row shoprow\"><div class=\"label\" title=\"cars in the maintenance shop "
+           "per day, of " +
+           counted(capacity, "slot", "slots") + "\">shop, " + counted(capacity, "slot", "slots") +
+           "</div><div class=\"lane\">" + lane + "</div></div>";
+}
+
+std::string Page::axisrow() const {
+    std::string lane;
+    for (int d : {p.glob.glsttime, p.glob.glendtime + 1})
+        lane += "<div class=\"horizon\" style=\"--s:" + std::to_string(d) + "\" title=\"horizon " +
+                period(p.glob.glsttime, p.glob.glendtime) + "\"></div>";
+    return "<div class=\"row axisrow\"><div class=\"label\">day</div><div class=\"lane axis\" "
+           "id=\"axis\" title=\"drag across days to show them\">" +
+           lane + "</div></div>";
+}
+
+std::string Page::chart() {
+    std::string rows = axisrow();
+    if (p.shopon())
+        rows += shoprow();
+    for (int t = 1; t <= p.types; ++t) {
+        rows += row("header", "type " + std::to_string(t),
+                    "type " + std::to_string(t) + ": " +
+                        counted(p.cars[static_cast<std::size_t>(t)].Stock, "own car", "own cars"),
+                    typedata(t), "");
+        rows += p.shopon() ? carrows(t) : packedrows(t);
+        rows += rentedrow(t);
+    }
+    return "<div class=\"chart\" id=\"chart\" tabindex=\"0\"><div class=\"grid\" id=\"grid\" "
+           "data-first=\"" +
+           std::to_string(first) + "\" data-days=\"" + std::to_string(last - first) +
+           "\" data-lw=\"" + std::to_string(kLabelWidth) +
+           "\" style=\"--first:" + std::to_string(first) +
+           ";--days:" + std::to_string(last - first) + ";--lw:" + std::to_string(kLabelWidth) +
+           "px;--dw:" + std::to_string(kInitialDayWidth) + "px\">" + rows + "</div></div>";
+}
+
+// Per type: [order, first day, end day, rent, reason] of every rented entry.
+std::string Page::rentedentries() const {
+    std::map<int, std::string> bytype;
+    for (const RentReason &why : reasons) {
+        const OrderVariant &v = p.variants[static_cast<std::size_t>(why.variant)];
+        std::string &list = bytype[v.reqtype];
+        list += std::string(list.empty() ? "" : ",") + "[" + std::to_string(v.onumber) + "," +
+                std::to_string(v.sttime) + "," + std::to_string(v.endtime) + "," +
+                jsonstring(grouped(
+                    static_cast<std::int64_t>(p.cars[static_cast<std::size_t>(v.reqtype)].Crent) *
+                    v.duration())) +
+                "," + jsonstring(why.text) + "]";
+    }
+    std::string out = "{";
+    for (const auto &[type, list] : bytype)
+        out += std::string(out.size() > 1 ? "," : "") + "\"" + std::to_string(type) + "\":[" +
+               list + "]";
+    return out + "}";
+}
+
+std::string line(const std::string &label, const std::string &value, const std::string &cls = "") {
+    return "<tr" + (cls.empty() ? std::string() : " class=\"" + cls + "\"") + "><th>" +
+           escape(label) + "</th><td>" + escape(value) + "</td></tr>";
+}
+
+std::string Page::costtable() const {
+    const Costs &c = r.costs;
+    std::string out = "<table class=\"costs\"><caption>Cost</caption>";
+    for (int t = 1; t <= p.types; ++t)
+        out +=
+            line("rent, type " + std::to_string(t), grouped(c.rent[static_cast<std::size_t>(t)]));
+    out += line("allocation, fixed", grouped(c.allocfixed)) +
+           line("allocation, per day", grouped(c.allocdays)) +
+           line("maintenance", grouped(c.maintenance)) + line("purchase", grouped(c.purchase)) +
+           line("holding", grouped(c.holding)) + line("total", grouped(c.total), "total") +
+           "</table>";
+    if (!c.settled)
+        out += "<p class=\"small\">One reading of the plan; others were too many to try.</p>";
+    else if (c.dearest != c.total)
+        out += "<p class=\"small\">The cheapest reading that holds; others cost up to " +
+               grouped(c.dearest) + ".</p>";
+    return out;
+}
+
+std::string Page::counttable() const {
+    const Counts &n = r.counts;
+    std::string out =
+        "<table class=\"counts\"><caption>Entries</caption>" + line("in all", grouped(n.entries));
+    if (p.shopon())
+        out += line("served by own cars", grouped(n.byown)) +
+               line("served by bought cars", grouped(n.bybought));
+    else
+        out += line("served by company cars", grouped(n.bycompany));
+    out += line("rented", grouped(n.rented)) +
+           line("cars bought", grouped(static_cast<std::int64_t>(r.purchases.size()))) +
+           line("maintenance stays", grouped(n.stays));
+    if (n.busiestday >= 0)
+        out += line("busiest shop day", "day " + std::to_string(n.busiestday) + ": " +
+                                            std::to_string(n.busiest) + " of " +
+                                            std::to_string(p.glob.glmcap));
+    return out + "</table>";
+}
+
+std::string Page::reasontable() const {
+    if (reasons.empty())
+        return "";
+    int count[kReasons] = {};
+    for (const RentReason &why : reasons)
+        ++count[static_cast<int>(why.why)];
+    std::string out = "<table class=\"reasons\"><caption>Why rented</caption>";
+    for (Why why : {Why::allbusy, Why::noallowance, Why::bychoice, Why::nocar})
+        if (count[static_cast<int>(why)] > 0)
+            out += line(whyname(why), grouped(count[static_cast<int>(why)]));
+    return out + "</table>";
+}
+
+// Utilisation is days serving orders over days the cars are there, both
+// counted within the horizon.
+std::string Page::typetable() const {
+    std::string out = "<table class=\"types\"><caption>Types</caption><thead><tr><th>type</th>"
+                      "<th>cars</th><th>days in service</th><th>use</th><th>rent paid</th></tr>"
+                      "</thead>";
+    for (int t = 1; t <= p.types; ++t) {
+        const auto it = typeuse.find(t);
+        const CarUse use = it == typeuse.end() ? CarUse{} : it->second;
+        out += "<tr><th>" + std::to_string(t) + "</th><td>" + grouped(use.cars) + "</td><td>" +
+               grouped(use.served) + "</td><td>" + percent(use.served, use.available) +
+               "</td><td>" + grouped(r.costs.rent[static_cast<std::size_t>(t)]) + "</td></tr>";
+    }
+    return out + "</table>";
+}
+
+// What kind of finding it is: its text up to the first colon, semicolon or
+// bracket, with every number left out, as "order number … stands on …".
+std::string findingkind(const Finding &f) {
+    std::string out;
+    bool number = false;
+    for (char c : f.text) {
+        if (c == ':' || c == ';' || c == '(')
+            break;
+        const bool digit = c >= '0' && c <= '9';
+        if (digit && !number)
+            out += "\u2026";
+        number = digit;
+        if (!digit)
+            out += c;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == ','))
+        out.pop_back();
+    return out;
+}
+
+// Findings in the console's order: violations, open; warnings and notes
+// folded by kind, each kind behind its count.
+std::string Page::findings() const {
+    const std::vector<Finding> listed = listedfindings(r);
+    std::string out = "<div class=\"findings\"><h2>Findings</h2>";
+    if (listed.empty())
+        return out + "<p>None.</p></div>";
+    int shown = 0;
+    std::string violations;
+    std::vector<std::pair<std::string, std::vector<const Finding *>>> groups;
+    for (const Finding &f : listed) {
+        if (f.kind == Kind::violation) {
+            if (++shown <= kMaxListed)
+                violations +=
+                    "<li class=\"violation\">" +
+                    (f.line > 0 ? "line " + std::to_string(f.line) + ": " : std::string()) +
+                    escape(f.text) + "</li>";
+            continue;
+        }
+        const std::string key = std::string(f.kind == Kind::warning ? "w" : "n") + findingkind(f);
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto &g) { return g.first == key; });
+        if (it == groups.end()) {
+            groups.emplace_back(key, std::vector<const Finding *>{});
+            it = groups.end() - 1;
+        }
+        it->second.push_back(&f);
+    }
+    if (shown > 0) {
+        out += "<ol class=\"violations\">" + violations + "</ol>";
+        if (shown > kMaxListed)
+            out += "<p class=\"small\">" + grouped(shown - kMaxListed) +
+                   " more violations in the console report.</p>";
+    }
+    for (const auto &[key, members] : groups) {
+        const bool warning = key[0] == 'w';
+        const char *cls = warning ? "warning" : "note";
+        out += std::string("<details class=\"") + cls + "\"><summary class=\"" + cls + "\">" +
+               counted(static_cast<long long>(members.size()), warning ? "warning" : "note",
+                       warning ? "warnings" : "notes") +
+               ": " + escape(key.substr(1)) + "</summary><ol>";
+        int listedhere = 0;
+        for (const Finding *f : members)
+            if (++listedhere <= kMaxListed)
+                out += std::string("<li class=\"") + cls + "\">" + escape(f->text) + "</li>";
+        out += "</ol>";
+        if (listedhere > kMaxListed)
+            out += "<p class=\"small\">" + grouped(listedhere - kMaxListed) +
+                   " more in the console report.</p>";
+        out += "</details>";
+    }
+    return out + "</div>";
+}
+
+std::string Page::legend() const {
+    std::string out = "<div class=\"legend\">";
+    for (const auto &[key, label] : {std::pair<const char *, const char *>{"order", "served"},
+                                     {"subst", "by a substitute"},
+                                     {"rent", "rented, per day"},
+                                     {"maint", "maintenance"},
+                                     {"notyet", "not yet bought"},
+                                     {"shop", "cars in the shop"}})
+        out += std::string("<span class=\"entry\"><span class=\"key ") + key + "\"></span>" +
+               label + "</span> ";
+    return out + "</div>";
+}
 
 std::string Page::render() {
     collectproblems();
     setspan();
-    for (int t = 1; t <= p.types; ++t) {
-        Row header;
-        header.header = true;
-        header.cls = "row header";
-        header.label = "type " + std::to_string(t);
-        header.tip = "type " + std::to_string(t) + ": " +
-                     std::to_string(p.cars[static_cast<std::size_t>(t)].Stock) + " own cars";
-        header.data = " data-type=\"" + std::to_string(t) + "\"";
-        rows.push_back(header);
-        if (p.shopon())
-            addcarrows(t);
-        else
-            addpackedrows(t);
-        addrentedrows(t);
-    }
+    const std::string timeline = chart();
     const int broken = r.count(Kind::violation);
-    std::string out =
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<title>fleetcheck: " +
-        escape(plan.file) + "</title><style>" + kStyle + "</style></head><body><header><h1>Plan " +
-        escape(plan.file) + " for " + escape(p.file) + "</h1><p class=\"verdict " +
-        (broken == 0 ? "ok\">The plan holds."
-                     : "broken\">The plan breaks " + counted(broken, "rule.", "rules.")) +
-        " Horizon " + period(p.glob.glsttime, p.glob.glendtime) + ", shop " +
-        (p.shopon() ? counted(p.glob.glmcap, "slot", "slots") + " a day" : std::string("off")) +
-        ".</p></header><main><div class=\"scroll\">" + svg() + "</div>" + sidepanel() +
-        "</main></body></html>\n";
-    return out;
+    const std::string lastday = std::to_string(last - 1);
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width\"><title>fleetcheck: " +
+           escape(plan.file) + "</title><style>" + kPageStyle +
+           "</style></head><body><header><h1>Plan " + escape(plan.file) + " for " + escape(p.file) +
+           "</h1><p class=\"verdict " +
+           (broken == 0 ? "ok\">The plan holds."
+                        : "broken\">The plan breaks " + counted(broken, "rule.", "rules.")) +
+           " Horizon " + period(p.glob.glsttime, p.glob.glendtime) + ", shop " +
+           (p.shopon() ? counted(p.glob.glmcap, "slot", "slots") + " a day" : std::string("off")) +
+           ".</p><form class=\"range\" id=\"range\"><label>Show days <input id=\"from\" "
+           "type=\"number\" min=\"" +
+           std::to_string(first) + "\" max=\"" + lastday + "\" value=\"" + std::to_string(first) +
+           "\"></label><label>to <input id=\"to\" type=\"number\" min=\"" + std::to_string(first) +
+           "\" max=\"" + lastday + "\" value=\"" + lastday +
+           "\"></label><button type=\"submit\">Show</button><button type=\"button\" "
+           "id=\"whole\">Whole horizon</button><button type=\"button\" id=\"zoomout\" "
+           "title=\"zoom out (key -)\">&minus;</button><button type=\"button\" id=\"zoomin\" "
+           "title=\"zoom in (key +)\">+</button><span class=\"hint\">Drag across the day axis "
+           "to show those days; keys + and &minus; zoom, 0 shows the whole horizon.</span>"
+           "</form></header><main>" +
+           timeline + "<aside class=\"side\">" + costtable() + counttable() + reasontable() +
+           typetable() + findings() + legend() +
+           "</aside></main><div id=\"pop\" class=\"pop\" hidden></div>"
+           "<script type=\"application/json\" id=\"rented\">" +
+           rentedentries() + "</script><script>" + kPageScript + "</script></body></html>\n";
 }
 
 } // namespace

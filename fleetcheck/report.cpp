@@ -30,8 +30,8 @@ std::string findingline(const ResultPlan &plan, const Finding &f) {
 
 std::string figure(const std::string &label, std::int64_t value) {
     char line[128];
-    std::snprintf(line, sizeof line, "  %-34s %12lld\n", label.c_str(),
-                  static_cast<long long>(value));
+    std::snprintf(line, sizeof line, "  %-34s %14s\n", label.c_str(),
+                  grouped(static_cast<long long>(value)).c_str());
     return line;
 }
 
@@ -59,22 +59,22 @@ std::string costtext(const Problem &problem, const Report &report) {
     if (!c.settled)
         text += "  (one reading of the plan; others were too many to try)\n";
     else if (c.dearest != c.total)
-        text += "  (the cheapest reading that holds; others cost up to " +
-                std::to_string(c.dearest) + ")\n";
+        text +=
+            "  (the cheapest reading that holds; others cost up to " + grouped(c.dearest) + ")\n";
     return text;
 }
 
 std::string counttext(const Problem &problem, const Report &report) {
     const Counts &n = report.counts;
-    std::string text = "Entries: " + std::to_string(n.entries) + " in all; ";
+    std::string text = "Entries: " + grouped(n.entries) + " in all; ";
     if (problem.shopon())
-        text += std::to_string(n.byown) + " served by own cars, " + std::to_string(n.bybought) +
-                " by bought cars, ";
+        text +=
+            grouped(n.byown) + " served by own cars, " + grouped(n.bybought) + " by bought cars, ";
     else
-        text += std::to_string(n.bycompany) +
+        text += grouped(n.bycompany) +
                 " served by company cars (own and bought are not named with the shop off), ";
-    text += std::to_string(n.rented) + " rented.\n";
-    text += "Maintenance stays: " + std::to_string(n.stays) + ".\n";
+    text += grouped(n.rented) + " rented.\n";
+    text += "Maintenance stays: " + grouped(n.stays) + ".\n";
     if (!problem.shopon())
         text += "Busiest shop day: none, the shop is off.\n";
     else if (n.busiestday < 0)
@@ -100,13 +100,17 @@ std::string reasontext(const Problem &problem, const Report &report) {
 
 } // namespace
 
-std::string formatreport(const Problem &problem, const ResultPlan &plan, const Report &report) {
+std::vector<Finding> listedfindings(const Report &report) {
     std::vector<Finding> listed = report.findings;
     std::stable_sort(listed.begin(), listed.end(), [](const Finding &a, const Finding &b) {
         return std::tie(a.kind, a.line) < std::tie(b.kind, b.line);
     });
+    return listed;
+}
+
+std::string formatreport(const Problem &problem, const ResultPlan &plan, const Report &report) {
     std::string text;
-    for (const Finding &f : listed)
+    for (const Finding &f : listedfindings(report))
         text += findingline(plan, f) + "\n";
     if (!text.empty())
         text += "\n";

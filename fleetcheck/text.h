@@ -19,4 +19,16 @@ inline std::string counted(long long n, const std::string &one, const std::strin
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// "1,268,337": figures with thousands separators.
+inline std::string grouped(long long n) {
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out = n < 0 ? "-" : "";
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0)
+            out += ',';
+        out += digits[k];
+    }
+    return out;
+}
+
 } // namespace fleetcheck

@@ -330,7 +330,9 @@ void Reasons::explaincars(const OrderVariant &v, int rented, RentReason base,
             why.text = carname(why.type, why.car) + " is free through the order but has " +
                        std::to_string(why.left) + " of its " + std::to_string(a.Utime) +
                        " days of use left, fewer than the order's " + std::to_string(v.duration()) +
-                       ", and the shop has no " + counted(a.Mtime, "day", "days in a row") +
+                       ", and the shop has " +
+                       (a.Mtime == 1 ? std::string("no day")
+                                     : "no " + std::to_string(a.Mtime) + " days in a row") +
                        " with " + counted(std::max(a.Mcap, 1), "free slot", "free slots") +
                        " in its idle " + period(why.idlefrom, why.idleto);
         } else if (busiest.car != 0) {
