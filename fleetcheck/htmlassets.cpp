@@ -112,7 +112,8 @@ const char *const kPageScript = R"js(
     let step = 100;
     for (const s of steps) if (s * width >= 40) { step = s; break; }
     let html = '';
-    for (let d = Math.ceil(first / step) * step; d < first + days; d += step)
+    // A tick whose number would run past the chart's end is left out.
+    for (let d = Math.ceil(first / step) * step; (first + days - d) * width >= 24; d += step)
       html += '<div class="tick" style="--s:' + d + '">' + d + '</div>';
     axis.querySelectorAll('.tick').forEach(t => t.remove());
     axis.insertAdjacentHTML('afterbegin', html);
