@@ -89,6 +89,7 @@ public:
     allocationrule(const CarArray &cars, bool subsallow) : carsdata(&cars), subsallow(subsallow) {}
 
     const CarAttrib &attrib(int type) const { return (*carsdata)[type]; }
+    bool substitutes() const { return subsallow; }
     int types() const { return (*carsdata)[0].RType; }
     // A car short of allowance for the entry, and not at full allowance.
     bool needsmaintenance(const CarStatType &car, int type, int duration) const {

@@ -90,16 +90,22 @@ Summary companyclass::Solve(const Answers &answers) {
 
 void companyclass::printstats() const {
     reportstats(planstats{trials,
-                          engine.trialsteps(),
-                          engine.replays(),
+                          engine.trialsteps() + (crew ? crew->trialsteps() : 0),
+                          engine.replays() + (crew ? crew->replays() : 0),
                           bestsolution.OrderList.getnumorder(),
                           {phasemillis[0] - planstart, phasemillis[1] - phasemillis[0],
-                           phasemillis[2] - phasemillis[1]}});
+                           phasemillis[2] - phasemillis[1]},
+                          unusedahead,
+                          crew ? crew->threads() : 1});
 }
 
 // The phases in their fixed order. Substitution is switched on only after the
 // buy phase, so the first allocation and every buy trial use requested types.
 void companyclass::Plan(char subschar) {
+    if (threads > 1 && !referencemode)
+        crew = std::make_unique<trialcrew>(threads, carsdata);
+    else
+        crew.reset();
     setshop(bestsolution, glob.glmcap);
     setshop(tempsolution, glob.glmcap);
     Initialize(bestsolution, true);
@@ -385,25 +391,67 @@ void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlse
         engine.attach(tempsolution, subsallow);
         Initialize(tempsolution, false);
         startbase(tempsolution);
+        if (crew)
+            crew->fallbehind();
+    }
+    // Side by side only where there is more than one trial to share out.
+    if (crew && numoverlap - 1 >= 2) {
+        sidebysidegenerate(onesolution, ovlset, numoverlap, numrent);
+        return;
     }
     bool better = false;
     int chosen = 0;
     for (int i = 1; i <= numoverlap - 1; ++i) {
         ++trials;
         if (engine.evaluaterent(ovlset[i]) < onesolution.totalcost) {
-            engine.applytrial();
-            ComputeCost(tempsolution);
-            setbest(onesolution, tempsolution);
-            engine.keeptrial(tempsolution.totalcost1, tempsolution.totalcost2);
+            keepwinner(onesolution);
             chosen = i;
             better = true;
-            planchanged = true;
         }
         engine.takeback();
     }
     const rentstruct added = better ? ovlset[chosen] : ovlset[numoverlap];
     rentset[numrent] = added;
     engine.commitrent(added);
+    if (crew)
+        crew->fallbehind();
+}
+
+// The same choice from every candidate's total at once: the first of the
+// least totals below the plan's, which is the one the loop above keeps last.
+void companyclass::sidebysidegenerate(Asolution &onesolution, const ovlsetarray &ovlset,
+                                      int numoverlap, int numrent) {
+    const int count = numoverlap - 1;
+    renttotals.resize(static_cast<std::size_t>(count));
+    crew->evaluaterents(engine, &ovlset[1], count, renttotals.data());
+    trials += count;
+    int chosen = 0;
+    std::int64_t least = onesolution.totalcost;
+    for (int i = 1; i <= count; ++i)
+        if (renttotals[static_cast<std::size_t>(i - 1)] < least) {
+            least = renttotals[static_cast<std::size_t>(i - 1)];
+            chosen = i;
+        }
+    const rentstruct added = chosen != 0 ? ovlset[chosen] : ovlset[numoverlap];
+    rentset[numrent] = added;
+    // The winner is planned and copied while the followers commit it.
+    crew->commitrent(engine, added, [&] {
+        if (chosen == 0)
+            return;
+        engine.evaluaterent(ovlset[chosen]);
+        keepwinner(onesolution);
+        engine.takeback();
+    });
+}
+
+// The trial just evaluated is cheaper than the plan: its whole plan is
+// written into tempsolution, costed and copied over the plan.
+void companyclass::keepwinner(Asolution &onesolution) {
+    engine.applytrial();
+    ComputeCost(tempsolution);
+    setbest(onesolution, tempsolution);
+    engine.keeptrial(tempsolution.totalcost1, tempsolution.totalcost2);
+    planchanged = true;
 }
 
 void companyclass::startbase(Asolution &work) {
@@ -472,8 +520,66 @@ std::int64_t companyclass::plainpurchase(bool rentheuristic) {
     return tempforbuy.totalcost;
 }
 
-std::int64_t companyclass::fastpurchase(int type) {
-    return engine.evaluatepurchase(type);
+// The total of the purchase just made, by the engine. With a crew, the
+// purchases of the iterations after this one, as they come when this one and
+// every one between is undone, are evaluated too, side by side against the
+// same base: a kept purchase drops those that follow it.
+std::int64_t companyclass::fastpurchase(int type, int processed, int iteration,
+                                        const std::vector<int> &rented) {
+    if (!crew)
+        return engine.evaluatepurchase(type);
+    if (const auto known = ahead.find(processed); known != ahead.end()) {
+        const std::int64_t total = known->second;
+        ahead.erase(known);
+        return total;
+    }
+    planahead(type, processed, iteration, rented);
+    return fastpurchase(type, processed, iteration, rented);
+}
+
+// The purchases of this iteration (type, just bought) and of the next ones
+// while they would follow undone purchases, up to one per thread: each takes
+// the next rented entry's last acceptable type and a refused purchase passes
+// the entry by, as the loop in buydecision does.
+void companyclass::planahead(int type, int processed, int iteration,
+                             const std::vector<int> &rented) {
+    aheadfor.clear();
+    aheadbuys.clear();
+    const listindex &best = bestsolution.positions();
+    const listindex &trial = tempforbuy.positions();
+    const int count = static_cast<int>(rented.size());
+    aheadfor.push_back(processed);
+    aheadbuys.push_back(trialcrew::purchase{type, tempforbuy.cars[type][carsdata[type].Stock]});
+    for (int p = processed + 1, j = iteration + 1;
+         j <= count && p < count && static_cast<int>(aheadbuys.size()) < crew->threads();
+         ++p, ++j) {
+        const int decorder = best.at(rented[static_cast<std::size_t>(p)])->onumber;
+        const int position = decorder != 0 ? trial.firstof(decorder) : -1;
+        if (position < 0)
+            break; // the loop stays on this entry without a trial from here on
+        const orderstruct *entry = trial.at(position);
+        const int t = entry->car[entry->car[0]];
+        // The fleet without the car in hand, as the iteration would find it.
+        const int inhand = t == type ? 1 : 0;
+        const CarAttrib &attrib = carsdata[t];
+        if (tempforbuy.numofbuy[t] - inhand >= attrib.Maxbuy ||
+            attrib.Stock - inhand + 1 > kMaxCarsPerType)
+            continue;
+        aheadfor.push_back(p);
+        aheadbuys.push_back(trialcrew::purchase{
+            t, CarStatType{attrib.Utime, entry->sttime, purchasecost(attrib, entry->sttime)}});
+    }
+    aheadtotals.resize(aheadbuys.size());
+    crew->evaluatepurchases(aheadbuys.data(), static_cast<int>(aheadbuys.size()),
+                            aheadtotals.data());
+    for (std::size_t k = 0; k < aheadfor.size(); ++k)
+        ahead[aheadfor[k]] = aheadtotals[k];
+}
+
+// A kept purchase changes the base: what was evaluated ahead of it is dropped.
+void companyclass::dropahead() {
+    unusedahead += static_cast<long long>(ahead.size());
+    ahead.clear();
 }
 
 // For each rented entry of the best plan in turn, tries buying one car of the
@@ -494,6 +600,8 @@ void companyclass::buydecision() {
     if (incremental) {
         engine.attach(tempforbuy, subsallow);
         startbase(tempforbuy);
+        if (crew)
+            crew->follow(engine);
     }
     std::vector<int> rented;
     bestsolution.positions().unallocated(rented);
@@ -514,12 +622,19 @@ void companyclass::buydecision() {
         addnewcar(tempsolution, t);
         numrent = 0;
         ++trials;
-        const std::int64_t cost = incremental ? fastpurchase(t) : plainpurchase(rentheuristic);
+        const std::int64_t cost =
+            incremental ? fastpurchase(t, processed, j, rented) : plainpurchase(rentheuristic);
         if (cost < bestsolution.totalcost) {
             if (incremental) {
+                if (crew)
+                    engine.evaluatepurchase(t); // the trial is made here only now
                 engine.applytrial();
                 ComputeCost(tempforbuy);
                 engine.commitpurchase(tempforbuy.totalcost1, tempforbuy.totalcost2);
+                if (crew) {
+                    dropahead();
+                    crew->follow(engine);
+                }
             }
             setbest(bestsolution, tempforbuy);
             bestsolution.positions().unallocated(rented);
@@ -535,8 +650,11 @@ void companyclass::buydecision() {
             Initialize(tempforbuy, false);
     }
     if (incremental) {
+        dropahead();
         Initialize(tempforbuy, false);
         engine.detach();
+        if (crew)
+            crew->fallbehind();
     }
 }
 

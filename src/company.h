@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "allocation.h"
 #include "answers.h"
+#include "crew.h"
 #include "fileread.h"
 #include "maint.h"
 #include "orderlist.h"
@@ -132,6 +134,16 @@ private:
 
     // The incremental evaluation of trials on tempsolution or tempforbuy.
     trialengine engine{carsdata};
+    // With more than one thread: the engines that evaluate trials beside it.
+    std::unique_ptr<trialcrew> crew;
+    std::vector<std::int64_t> renttotals; // scratch: one iteration's trial totals
+    // Purchase totals evaluated ahead, by the `processed` count of the
+    // iteration they belong to; valid until a purchase is kept.
+    std::unordered_map<int, std::int64_t> ahead;
+    long long unusedahead = 0; // evaluated ahead and dropped
+    std::vector<int> aheadfor; // scratch of planahead
+    std::vector<trialcrew::purchase> aheadbuys;
+    std::vector<std::int64_t> aheadtotals;
     // Progress on a terminal's standard error while planning runs long.
     progressmeter progress;
 
@@ -152,10 +164,16 @@ private:
                            int numrent);
     void fastgenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
                       int numrent);
+    void sidebysidegenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
+                            int numrent);
+    void keepwinner(Asolution &onesolution);
     // Makes the allocation of `work`, attached to the engine and freshly
     // initialised, the engine's base, costed here.
     void startbase(Asolution &work);
     int purchasetype(int onumber, bool incremental);
     std::int64_t plainpurchase(bool rentheuristic);
-    std::int64_t fastpurchase(int type);
+    std::int64_t fastpurchase(int type, int processed, int iteration,
+                              const std::vector<int> &rented);
+    void planahead(int type, int processed, int iteration, const std::vector<int> &rented);
+    void dropahead();
 };

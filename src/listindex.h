@@ -42,6 +42,8 @@ public:
     Span spanof(const rentstruct &entry) const;
     // The positions of the entries no company car serves, in list order.
     void unallocated(std::vector<int> &positions) const;
+    // Builds the name maps now, so that threads asking later only read.
+    void prepare() const { name(); }
 
 private:
     const OrderListClass *described = nullptr;

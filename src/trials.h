@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -70,6 +71,23 @@ public:
     // The trial just applied, costed by the planner, becomes the base.
     void commitpurchase(std::int64_t rent, std::int64_t fleet);
 
+    // ---- Following another engine ----
+    // A follower evaluates trials beside its leader, on a thread of its own:
+    // follow gives it the leader's entry table and base on `solution`, which
+    // receives a copy of the fleet and shop of the leader's solution. Its car
+    // types are those it was constructed with, which must equal the
+    // leader's. It shares the leader's list index and entries, so it never
+    // writes them: it evaluates, takes back and commits, but does not apply,
+    // and the leader's list must not change while it follows.
+    void follow(const trialengine &leader, Asolution &solution);
+    // Makes the entry table safe for followers to read from several threads.
+    void shareentries() const { table.index->prepare(); }
+    // The remembered total of the trial renting `named`, if any.
+    std::optional<std::int64_t> remembered(const rentstruct &named) const;
+    // Moves what `follower` remembers of the trial renting `named` into this
+    // engine's memo, as if this engine had evaluated it.
+    void takeremembered(trialengine &follower, const rentstruct &named);
+
     // ---- Statistics ----
     long long trialsteps() const { return counts.steps; }
     long long replays() const { return counts.replays; }
@@ -95,6 +113,7 @@ private:
     const CarArray &carsdata;
     allocationrule rule;       // set at attach
     Asolution *work = nullptr; // the attached solution
+    bool leads = true;         // the entry table is of work's own list (false: following)
 
     // ---- Entry table ----
     // What allocation reads of each position of the attached solution's list.
@@ -201,6 +220,8 @@ private:
         std::int64_t total = 0;
         std::vector<std::uint64_t> allocated; // bit per position: served in the trial
     };
+    // Memory stays bounded on long lists; a forgotten total is only recomputed.
+    static constexpr std::size_t kMaxRemembered = 4096;
     struct Memo {
         bool haskept = false;
         std::uint64_t keptkey = 0;

@@ -17,6 +17,7 @@
 
 void trialengine::attach(Asolution &solution, bool subsallow) {
     work = &solution;
+    leads = true;
     rule = allocationrule(carsdata, subsallow);
     const listindex &index = solution.positions();
     OrderListClass &list = solution.OrderList;

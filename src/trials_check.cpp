@@ -22,8 +22,10 @@ void require(bool holds, const char *what) {
 
 void trialengine::check() const {
     const int count = static_cast<int>(table.views.size());
-    // The entry table describes the list as it is.
-    require(table.list == &work->OrderList && table.generation == work->OrderList.generation(),
+    // The entry table describes the list as it is: work's own, or the
+    // leader's when following.
+    const OrderListClass &list = leads ? work->OrderList : *table.list;
+    require(table.list == &list && table.generation == list.generation(),
             "the entry table describes another list");
     require(table.index->size() == count, "the entry table and the list differ in length");
     for (int k = 0; k < count; ++k) {

@@ -33,6 +33,7 @@ std::int64_t trialengine::evaluaterent(const rentstruct &named) {
 }
 
 void trialengine::applytrial() {
+    assert(leads);
     if (!pending.ran)
         runpending();
     finishtrial();
@@ -103,8 +104,6 @@ void trialengine::commitpurchase(std::int64_t rent, std::int64_t fleet) {
 
 // Keeps the total of the trial just run, with which entries it serves.
 void trialengine::remembertrial(std::uint64_t key, std::int64_t total) {
-    // Memory stays bounded on long lists; a forgotten total is only recomputed.
-    constexpr std::size_t kMaxRemembered = 4096;
     if (memo.trials.size() >= kMaxRemembered)
         memo.trials.clear();
     CachedTrial &cached = memo.trials[key];

@@ -1,0 +1,109 @@
+#include "crew.h"
+
+#include <cassert>
+
+trialcrew::trialcrew(int threads, const CarArray &cars) : carsdata(cars), pool(threads) {
+    assert(threads >= 2);
+    for (int k = 0; k < pool.size(); ++k)
+        followers.push_back(std::make_unique<follower>());
+}
+
+// Each follower copies the base in a task of its own.
+void trialcrew::follow(const trialengine &leader) {
+    leader.shareentries();
+    purchasetotals.clear();
+    pool.run(static_cast<int>(followers.size()), [&](int k, int) {
+        follower &f = *followers[static_cast<std::size_t>(k)];
+        f.cars = carsdata;
+        f.engine.follow(leader, f.solution);
+    });
+    synced = true;
+}
+
+void trialcrew::evaluaterents(trialengine &leader, const rentstruct *named, int count,
+                              std::int64_t *totals) {
+    misses.clear();
+    for (int k = 0; k < count; ++k) {
+        if (const auto total = leader.remembered(named[k]))
+            totals[k] = *total;
+        else
+            misses.push_back(k);
+    }
+    if (misses.empty())
+        return;
+    if (!synced)
+        follow(leader);
+    evaluatedby.assign(static_cast<std::size_t>(count), -1);
+    pool.run(static_cast<int>(misses.size()), [&](int m, int worker) {
+        const int k = misses[static_cast<std::size_t>(m)];
+        trialengine &engine = followers[static_cast<std::size_t>(worker)]->engine;
+        totals[k] = engine.evaluaterent(named[k]);
+        engine.takeback();
+        evaluatedby[static_cast<std::size_t>(k)] = worker;
+    });
+    for (const int k : misses)
+        leader.takeremembered(
+            followers[static_cast<std::size_t>(evaluatedby[static_cast<std::size_t>(k)])]->engine,
+            named[k]);
+}
+
+// The leader commits its kept trial, or the trial of `added`, while each
+// follower commits the trial of `added`; all end on the same base.
+void trialcrew::commitrent(trialengine &leader, const rentstruct &added,
+                           const std::function<void()> &leaderfirst) {
+    const int tasks = synced ? static_cast<int>(followers.size()) + 1 : 1;
+    pool.run(tasks, [&](int k, int) {
+        if (k == 0) {
+            leaderfirst();
+            leader.commitrent(added);
+        } else {
+            followers[static_cast<std::size_t>(k - 1)]->engine.commitrent(added);
+        }
+    });
+}
+
+void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals) {
+    assert(synced);
+    auto keyof = [](const purchase &p) {
+        return static_cast<std::int64_t>(p.type) * kShopDays + p.record.AvailableTime;
+    };
+    // Each type and day is evaluated once: the first time the batch holds it.
+    misses.clear();
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t key = keyof(purchases[k]);
+        bool known = purchasetotals.find(key) != purchasetotals.end();
+        for (const int m : misses)
+            known = known || keyof(purchases[m]) == key;
+        if (!known)
+            misses.push_back(k);
+    }
+    pool.run(static_cast<int>(misses.size()), [&](int m, int worker) {
+        const int k = misses[static_cast<std::size_t>(m)];
+        follower &f = *followers[static_cast<std::size_t>(worker)];
+        const purchase &p = purchases[k];
+        CarAttrib &attrib = f.cars[p.type];
+        ++attrib.Stock;
+        f.solution.cars[p.type][attrib.Stock] = p.record;
+        totals[k] = f.engine.evaluatepurchase(p.type);
+        f.engine.takeback();
+        --attrib.Stock;
+    });
+    for (const int m : misses)
+        purchasetotals[keyof(purchases[m])] = totals[m];
+    for (int k = 0; k < count; ++k)
+        totals[k] = purchasetotals[keyof(purchases[k])];
+}
+
+long long trialcrew::trialsteps() const {
+    long long steps = 0;
+    for (const auto &f : followers)
+        steps += f->engine.trialsteps();
+    return steps;
+}
+
+long long trialcrew::replays() const {
+    long long replays = 0;
+    for (const auto &f : followers)
+        replays += f->engine.replays();
+    return replays;
+}

@@ -1,0 +1,76 @@
+// Trials evaluated side by side: a pool of threads, each with a trial engine
+// of its own that follows the planner's engine on its own copy of the fleet.
+//
+// Contract: every total handed back is the one the leader's own evaluation
+// gives, and the leader remembers them as if it had evaluated them itself;
+// after commitrent the leader and every follower hold the same base. So the
+// planner picks the same winners, ties included, on any number of threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "solution.h"
+#include "trials.h"
+#include "typecons.h"
+#include "workerpool.h"
+
+class trialcrew {
+public:
+    // `threads` of at least 2; `cars` are the planner's car types, whose
+    // Stock counts the purchases the followers must see.
+    trialcrew(int threads, const CarArray &cars);
+
+    int threads() const { return pool.size(); }
+    // The followers take the leader's base now.
+    void follow(const trialengine &leader);
+    // The leader's base has moved on without the followers: the rent trials
+    // make them take it afresh first.
+    void fallbehind() { synced = false; }
+
+    // ---- Rent trials ----
+    // totals[k] = the leader's evaluaterent(named[k]) for k < count, the
+    // remembered ones from its memo, the others evaluated by the followers
+    // and handed to the memo in order. The leader's base stays as it is.
+    void evaluaterents(trialengine &leader, const rentstruct *named, int count,
+                       std::int64_t *totals);
+    // The leader's commitrent(added), after `leaderfirst`, which may use
+    // the leader alone, and the same commit on every follower, side by side.
+    void commitrent(trialengine &leader, const rentstruct &added,
+                    const std::function<void()> &leaderfirst);
+
+    // ---- Purchase trials ----
+    // One purchase to evaluate against the leader's base: a car of `type`
+    // with purchase record `record`, taking the type's next car position.
+    struct purchase {
+        int type = 0;
+        CarStatType record{};
+    };
+    // totals[k] = the total of the base plan the followers took last
+    // (follow) with purchases[k] alone bought; the leader is not touched.
+    // A type bought on one day is evaluated once per base.
+    void evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals);
+
+    // ---- Statistics ----
+    long long trialsteps() const;
+    long long replays() const;
+
+private:
+    struct follower {
+        CarArray cars{};    // the planner's car types as of the last sync
+        Asolution solution; // its order list stays empty: the leader's entries are read
+        trialengine engine{cars};
+    };
+    const CarArray &carsdata;
+    worker_pool pool;
+    std::vector<std::unique_ptr<follower>> followers; // one per thread of the pool
+    bool synced = false;                              // the followers hold the leader's base
+    // Scratch of one batch.
+    std::vector<int> misses;
+    std::vector<int> evaluatedby;
+    // Purchase totals of the current base by (type, day); cleared by sync.
+    std::unordered_map<std::int64_t, std::int64_t> purchasetotals;
+};
