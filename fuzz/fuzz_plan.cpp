@@ -77,15 +77,16 @@ std::string readfile(const std::filesystem::path &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct Answers {
+// The four answers after the two file names, as the first two bytes choose them.
+struct FuzzAnswers {
     int window = 0;
     char type = 'a';
     char subs = 'a';
     char buytype = 'a';
 };
 
-Answers answersfrom(const std::uint8_t *data) {
-    Answers answers;
+FuzzAnswers answersfrom(const std::uint8_t *data) {
+    FuzzAnswers answers;
     answers.window = data[0] % 10 - 1;
     answers.type = (data[1] & 1) != 0 ? 'r' : 'a';
     answers.subs = (data[1] & 2) != 0 ? 'n' : 'a';
@@ -93,7 +94,7 @@ Answers answersfrom(const std::uint8_t *data) {
     return answers;
 }
 
-int entrylimit(const Answers &answers) {
+int entrylimit(const FuzzAnswers &answers) {
     return answers.window <= 0 && answers.buytype == 'a' ? kMaxNarrowEntries : kMaxEntries;
 }
 
@@ -181,14 +182,14 @@ void checkresult(const std::string &text, const Problem &problem) {
                 std::to_string(problem.entries) + " order entries:\n" + text);
 }
 
-std::string dialogue(const Answers &answers, const std::string &problem,
+std::string dialogue(const FuzzAnswers &answers, const std::string &problem,
                      const std::string &result) {
     return problem + "\n" + result + "\n" + std::to_string(answers.window) + "\n" + answers.type +
            "\n" + answers.subs + "\n" + answers.buytype + "\n";
 }
 
 // The incremental evaluation must plan exactly as the plain rules do.
-void checkreference(const Answers &answers, const std::filesystem::path &problemfile,
+void checkreference(const FuzzAnswers &answers, const std::filesystem::path &problemfile,
                     const std::string &result) {
     const std::filesystem::path referencefile = workdir() / "reference.rsl";
     const auto reference = std::make_unique<companyclass>();
@@ -212,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::filesystem::path resultfile = workdir() / "result.rsl";
     std::ofstream(problemfile, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(data + 2), static_cast<std::streamsize>(size - 2));
-    const Answers answers = answersfrom(data);
+    const FuzzAnswers answers = answersfrom(data);
     const Problem problem = readproblem(problemfile, entrylimit(answers));
     if (problem.toobig)
         return 0;
