@@ -4,6 +4,7 @@
 
 #include "planjson.h"
 #include "version.h"
+#include "whyrented.h"
 
 namespace fleetcheck {
 
@@ -29,6 +30,27 @@ json findingsjson(const Report &report) {
                                 {"line", f.line > 0 ? json(f.line) : json(nullptr)},
                                 {"text", f.text}});
     return findings;
+}
+
+json reasonjson(const RentReason &why) {
+    const auto known = [](int value) { return value > 0 ? json(value) : json(nullptr); };
+    return json{{"reason", whykey(why.why)},
+                {"type", known(why.type)},
+                {"car", known(why.car)},
+                {"day", why.day >= 0 ? json(why.day) : json(nullptr)},
+                {"text", why.text}};
+}
+
+// Each entry row with the reason of a rented one; both list an order's
+// rented entries in the problem's order of orders.
+std::vector<std::pair<EntryRow, const RentReason *>>
+explainedrows(const Problem &problem, const Report &report,
+              const std::vector<RentReason> &reasons) {
+    std::vector<std::pair<EntryRow, const RentReason *>> rows;
+    std::size_t next = 0;
+    for (const EntryRow &row : entryrowsof(problem, report))
+        rows.emplace_back(row, row.rented && next < reasons.size() ? &reasons[next++] : nullptr);
+    return rows;
 }
 
 const char *servedby(const EntryRow &row) {
@@ -112,8 +134,12 @@ std::string checkjson(const Problem &problem, const ResultPlan &plan, const Repo
     costs["dearest"] = report.costs.dearest;
     costs["settled"] = report.costs.settled;
     json entries = json::array();
-    for (const EntryRow &row : entryrowsof(problem, report))
-        entries.push_back(entryjson(row));
+    const std::vector<RentReason> reasons = whyrented(problem, report);
+    for (const auto &[row, why] : explainedrows(problem, report, reasons)) {
+        json entry = entryjson(row);
+        entry["why_rented"] = why != nullptr ? reasonjson(*why) : json(nullptr);
+        entries.push_back(entry);
+    }
     const json document{{"program", "fleetcheck"}, {"version", kVersion},
                         {"problem", problem.file}, {"result", plan.file},
                         {"holds", report.holds()}, {"summary", summary},
@@ -123,8 +149,10 @@ std::string checkjson(const Problem &problem, const ResultPlan &plan, const Repo
 }
 
 std::string entriescsv(const Problem &problem, const Report &report) {
-    std::string csv = "order,index,start,end,days,requested,served_by,type,car,maintained,cost\n";
-    for (const EntryRow &row : entryrowsof(problem, report)) {
+    std::string csv =
+        "order,index,start,end,days,requested,served_by,type,car,maintained,cost,why_rented\n";
+    const std::vector<RentReason> reasons = whyrented(problem, report);
+    for (const auto &[row, why] : explainedrows(problem, report, reasons)) {
         const auto field = [&csv](long long value) { csv += std::to_string(value) + ","; };
         field(row.order);
         field(row.index);
@@ -136,7 +164,7 @@ std::string entriescsv(const Problem &problem, const Report &report) {
         csv += row.rented ? std::string(",,")
                           : std::to_string(row.type) + "," + std::to_string(row.car) + ",";
         csv += row.maintained ? "yes," : "no,";
-        csv += std::to_string(row.cost) + "\n";
+        csv += std::to_string(row.cost) + "," + (why != nullptr ? whykey(why->why) : "") + "\n";
     }
     return csv;
 }

@@ -434,4 +434,17 @@ const char *whyname(Why why) {
     }
 }
 
+const char *whykey(Why why) {
+    switch (why) {
+    case Why::nocar:
+        return "no_car";
+    case Why::allbusy:
+        return "every_car_busy";
+    case Why::noallowance:
+        return "no_room_for_stay";
+    default:
+        return "by_choice";
+    }
+}
+
 } // namespace fleetcheck

@@ -43,7 +43,9 @@ struct RentReason {
 // cars, name different ones.
 std::vector<RentReason> whyrented(const Problem &problem, const Report &report);
 
-// "every acceptable car busy", for counts and keys.
+// "every acceptable car busy", for counts and legends.
 const char *whyname(Why why);
+// "every_car_busy", for machine-readable files.
+const char *whykey(Why why);
 
 } // namespace fleetcheck

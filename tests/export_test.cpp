@@ -195,13 +195,14 @@ void expectcsvmatchescheck(const std::string &csv, const json &check) {
     std::istringstream in(csv);
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
-    EXPECT_EQ(line, "order,index,start,end,days,requested,served_by,type,car,maintained,cost");
+    EXPECT_EQ(line,
+              "order,index,start,end,days,requested,served_by,type,car,maintained,cost,why_rented");
     std::size_t row = 0;
     for (; std::getline(in, line); ++row) {
         ASSERT_LT(row, check["entries"].size()) << line;
         const json &e = check["entries"][row];
         const std::vector<std::string> f = splitcsv(line);
-        ASSERT_EQ(f.size(), 11u) << line;
+        ASSERT_EQ(f.size(), 12u) << line;
         EXPECT_EQ(std::stoi(f[0]), e["order"]);
         EXPECT_EQ(std::stoi(f[1]), e["index"]);
         EXPECT_EQ(std::stoi(f[2]), e["start"]);
@@ -217,6 +218,9 @@ void expectcsvmatchescheck(const std::string &csv, const json &check) {
         EXPECT_EQ(f[8], e["car"].is_null() ? "" : std::to_string(e["car"].get<int>()));
         EXPECT_EQ(f[9], e["maintained"].get<bool>() ? "yes" : "no");
         EXPECT_EQ(std::stoll(f[10]), e["cost"]);
+        // A rented entry, and only a rented one, says why it is rented.
+        EXPECT_EQ(e["why_rented"].is_null(), !e["rented"].get<bool>()) << e.dump();
+        EXPECT_EQ(f[11], e["rented"] ? e["why_rented"]["reason"].get<std::string>() : "");
     }
     EXPECT_EQ(row, check["entries"].size());
 }

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "check.h"
 #include "company.h"
+#include "export.h"
 #include "testutil.h"
 #include "whyrented.h"
 
@@ -211,6 +214,23 @@ void checkreasons(const Planned &p, Tally &tally) {
     }
     EXPECT_EQ(per, p.report.rented) << "one reason per rented entry";
     EXPECT_EQ(static_cast<int>(reasons.size()), p.report.counts.rented);
+    // The checker's JSON gives each rented entry its reason.
+    const nlohmann::json doc =
+        nlohmann::json::parse(fleetcheck::checkjson(p.problem, p.plan, p.report));
+    std::size_t next = 0;
+    for (const nlohmann::json &e : doc["entries"]) {
+        if (!e["rented"].get<bool>())
+            continue;
+        ASSERT_LT(next, reasons.size());
+        const fleetcheck::RentReason &why = reasons[next++];
+        const fleetcheck::OrderVariant &v =
+            p.problem.variants[static_cast<std::size_t>(why.variant)];
+        EXPECT_EQ(e["order"], v.onumber);
+        EXPECT_EQ(e["start"], v.sttime);
+        EXPECT_EQ(e["why_rented"]["reason"], fleetcheck::whykey(why.why));
+        EXPECT_EQ(e["why_rented"]["text"], why.text);
+    }
+    EXPECT_EQ(next, reasons.size());
     for (const fleetcheck::RentReason &why : reasons) {
         const fleetcheck::OrderVariant &v =
             p.problem.variants[static_cast<std::size_t>(why.variant)];
