@@ -421,30 +421,24 @@ std::vector<RentReason> whyrented(const Problem &problem, const Report &report) 
     return out;
 }
 
+namespace {
+
+// By Why, in its order: the name for counts and legends, the key for files.
+const char *const kWhyWords[kReasons][2] = {
+    {"no car of an acceptable type", "no_car"},
+    {"every acceptable car busy", "every_car_busy"},
+    {"low allowance, no room for a stay", "no_room_for_stay"},
+    {"rented by choice", "by_choice"},
+};
+
+} // namespace
+
 const char *whyname(Why why) {
-    switch (why) {
-    case Why::nocar:
-        return "no car of an acceptable type";
-    case Why::allbusy:
-        return "every acceptable car busy";
-    case Why::noallowance:
-        return "low allowance, no room for a stay";
-    default:
-        return "rented by choice";
-    }
+    return kWhyWords[static_cast<int>(why)][0];
 }
 
 const char *whykey(Why why) {
-    switch (why) {
-    case Why::nocar:
-        return "no_car";
-    case Why::allbusy:
-        return "every_car_busy";
-    case Why::noallowance:
-        return "no_room_for_stay";
-    default:
-        return "by_choice";
-    }
+    return kWhyWords[static_cast<int>(why)][1];
 }
 
 } // namespace fleetcheck
