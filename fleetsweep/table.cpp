@@ -127,51 +127,59 @@ std::string formatcsv(const std::vector<Row> &rows, const std::vector<SweepProbl
 
 namespace {
 
-constexpr int kLabelWidth = 190; // px: the answers left of the bars
-constexpr int kBarsWidth = 300;  // px: the longest bar
-constexpr int kValueWidth = 80;  // px: the total right of its bar
-constexpr int kRowHeight = 18;   // px per row
-constexpr int kBarHeight = 12;   // px of a bar inside its row
+// The chart stands right of the table, one bar level with each table row.
+constexpr int kBarsWidth = 300; // px: the longest bar
+constexpr int kValueWidth = 90; // px: the total right of its bar
+constexpr int kRowHeight = 20;  // px per table row, heading row included, and per bar
+constexpr int kBarHeight = 12;  // px of a bar inside its row
 
-const char *const kStyle =
-    "body{font:14px/1.4 sans-serif;margin:24px;color:#222}"
+const std::string kStyle =
+    "body{font:14px sans-serif;margin:24px;color:#222}"
     "h2{font-size:16px;margin:28px 0 4px}"
-    ".pair{display:flex;flex-wrap:wrap;gap:24px;align-items:flex-start}"
-    "svg text{font:11px sans-serif;fill:#222}svg text.stopped{fill:#888}"
+    ".pair{display:flex;gap:16px;align-items:flex-start}"
+    "svg{flex:none}svg text{font:11px sans-serif;fill:#222}svg text.stopped{fill:#888}"
     "rect{fill:#4a78c2}rect.chosen{fill:#d9822b}"
-    "table{border-collapse:collapse}th,td{padding:1px 8px;border-bottom:1px solid #ddd}"
+    "table{border-collapse:collapse;flex:none}"
+    "tr{height:" +
+    std::to_string(kRowHeight) +
+    "px}"
+    "th,td{padding:0 8px;line-height:" +
+    std::to_string(kRowHeight - 1) +
+    "px;"
+    "border-bottom:1px solid #ddd;white-space:nowrap}"
     "th{text-align:left;background:#f2f2f2}td.num{text-align:right}"
     "tr.chosen td{background:#fbe9d6;font-weight:bold}tr.stopped td{color:#888}";
 
-// One problem's rows as horizontal bars of their totals, from 0 to the dearest.
+// One problem's rows as horizontal bars of their totals, from 0 to the
+// dearest, in the table's order; each bar's tooltip names its answers.
 std::string barchart(const std::vector<const Row *> &rows) {
     std::int64_t dearest = 1;
     for (const Row *row : rows)
         if (!row->stopped)
             dearest = std::max(dearest, row->figures.total);
-    const int width = kLabelWidth + kBarsWidth + kValueWidth;
-    const int height = static_cast<int>(rows.size()) * kRowHeight + 4;
+    const int width = kBarsWidth + kValueWidth;
+    const int height = static_cast<int>(rows.size() + 1) * kRowHeight;
     std::string svg = "<svg width=\"" + std::to_string(width) + "\" height=\"" +
                       std::to_string(height) + "\" role=\"img\">";
-    int y = 2;
+    int y = kRowHeight; // level with the first row under the table's headings
     for (const Row *row : rows) {
         const std::string label = fleetcheck::escape(describe(row->combination));
-        const std::string base = std::to_string(y + kBarHeight - 2);
-        svg += "<text x=\"0\" y=\"" + base + "\">" + label + "</text>";
+        const std::string top = std::to_string(y + (kRowHeight - kBarHeight) / 2);
+        const std::string base = std::to_string(y + kRowHeight / 2 + 4);
         if (row->stopped) {
-            svg += "<text class=\"stopped\" x=\"" + std::to_string(kLabelWidth) + "\" y=\"" + base +
-                   "\">stopped</text>";
+            svg += "<text class=\"stopped\" x=\"0\" y=\"" + base + "\">stopped<title>" + label +
+                   ": stopped</title></text>";
         } else {
             const std::int64_t total = row->figures.total;
             const int length =
                 std::max(1, static_cast<int>(static_cast<double>(total) /
                                              static_cast<double>(dearest) * kBarsWidth));
-            svg += "<rect" + std::string(row->chosen ? " class=\"chosen\"" : "") + " x=\"" +
-                   std::to_string(kLabelWidth) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-                   std::to_string(length) + "\" height=\"" + std::to_string(kBarHeight) +
-                   "\"><title>" + label + ": " + std::to_string(total) + "</title></rect>";
-            svg += "<text x=\"" + std::to_string(kLabelWidth + length + 4) + "\" y=\"" + base +
-                   "\">" + std::to_string(total) + "</text>";
+            svg += "<rect" + std::string(row->chosen ? " class=\"chosen\"" : "") + " x=\"0\" y=\"" +
+                   top + "\" width=\"" + std::to_string(length) + "\" height=\"" +
+                   std::to_string(kBarHeight) + "\"><title>" + label + ": " +
+                   std::to_string(total) + "</title></rect>";
+            svg += "<text x=\"" + std::to_string(length + 4) + "\" y=\"" + base + "\">" +
+                   std::to_string(total) + "</text>";
         }
         y += kRowHeight;
     }
@@ -213,12 +221,12 @@ std::string renderpage(const std::vector<Row> &rows, const std::vector<SweepProb
         byproblem[row.problem].push_back(&row);
     std::string html = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>"
                        "Plan totals by answers</title><style>" +
-                       std::string(kStyle) + "</style></head><body><h1>Plan totals by answers</h1>";
+                       kStyle + "</style></head><body><h1>Plan totals by answers</h1>";
     for (std::size_t p = 0; p < problems.size(); ++p) {
         html += "<section><h2>" + fleetcheck::escape(problems[p].path) + "</h2><p>" +
                 fleetcheck::escape(verdict(byproblem[p], problems[p])) +
-                "</p><div class=\"pair\">" + barchart(byproblem[p]) +
-                pagetable(byproblem[p], problems) + "</div></section>";
+                "</p><div class=\"pair\">" + pagetable(byproblem[p], problems) +
+                barchart(byproblem[p]) + "</div></section>";
     }
     return html + "</body></html>\n";
 }
