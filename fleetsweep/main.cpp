@@ -96,6 +96,21 @@ void requirefolder(const std::string &file) {
         throw InputError(file + ": is a folder, not a file.");
 }
 
+// `fleetsweep a.txt b.txt`, meant as two problems without --out, would
+// replace the second problem with the first one's plan.
+void refuseproblemasresult(const std::string &result) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(result, ignored))
+        return;
+    try {
+        checkproblem(result);
+    } catch (const InputError &) {
+        return; // not a problem file: an earlier result, to be replaced
+    }
+    throw InputError(result + ": is a problem file, so no plan replaces it; for several "
+                              "problems give --out DIR.");
+}
+
 // The problems with their result files, each problem read once so that a
 // refused one stops the sweep before anything is planned or written.
 std::vector<SweepProblem> prepareproblems(const Options &options) {
@@ -120,8 +135,10 @@ std::vector<SweepProblem> prepareproblems(const Options &options) {
     }
     for (SweepProblem &problem : problems) {
         problem.entries = checkproblem(problem.path);
-        if (options.out.empty())
+        if (options.out.empty()) {
             requirefolder(problem.result);
+            refuseproblemasresult(problem.result);
+        }
     }
     for (const std::string *file : {&options.csv, &options.html})
         if (!file->empty())

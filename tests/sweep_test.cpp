@@ -397,6 +397,19 @@ TEST(SweepStop, StoppedCombinationsAreShownAndLeftOut) {
 
 // ---- Refused input and usage errors ----
 
+// Every file and folder under `root` with its contents, but the captured
+// streams of a program run there.
+std::map<std::string, std::string> snapshot(const std::string &root) {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = std::filesystem::relative(entry.path(), root).string();
+        if (name == "stdin.txt" || name == "stdout.txt" || name == "stderr.txt")
+            continue;
+        files[name] = entry.is_directory() ? "(folder)" : testutil::readfile(entry.path());
+    }
+    return files;
+}
+
 struct Refusal {
     const char *name;
     const char *arguments; // PROBLEM, GOOD, BAD, DIR, FILE stand for prepared paths
@@ -416,6 +429,7 @@ TEST(SweepProgram, RefusedInputAndUsageErrorsWriteNothing) {
         {"result is a folder", "GOOD DIR0", 1},
         {"out is a file", "--out FILE GOOD", 1},
         {"two problems, one result name", "--out DIR GOOD SAMESTEM", 1},
+        {"a problem as the result", "GOOD SAMESTEM", 1},
         {"no arguments", "", 2},
         {"problem alone", "GOOD", 2},
         {"three files", "GOOD RESULT GOOD", 2},
@@ -459,25 +473,13 @@ TEST(SweepProgram, RefusedInputAndUsageErrorsWriteNothing) {
                     : it->second + (slash == std::string::npos ? "" : word.substr(slash));
             args.push_back(path);
         }
-        const auto before = std::filesystem::directory_iterator(dir.file(""));
-        std::vector<std::string> listed;
-        for (const auto &entry : before)
-            listed.push_back(entry.path().filename().string());
+        const std::map<std::string, std::string> before = snapshot(dir.file(""));
         const testutil::ProgramRun run = runsweepprogram(dir, args);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(count(run.err, "\n"), 1u) << run.err;
         EXPECT_EQ(run.err.rfind("fleetsweep: ", 0), 0u) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(testutil::readfile(dir.file("result.rsl")), "as it was\n");
-        std::vector<std::string> after;
-        for (const auto &entry : std::filesystem::directory_iterator(dir.file("")))
-            after.push_back(entry.path().filename().string());
-        // The run's own captured streams are the only new files.
-        for (const char *own : {"stdin.txt", "stdout.txt", "stderr.txt"})
-            listed.push_back(own);
-        std::sort(listed.begin(), listed.end());
-        std::sort(after.begin(), after.end());
-        EXPECT_EQ(after, listed);
+        EXPECT_EQ(snapshot(dir.file("")), before);
     }
 }
 
