@@ -61,12 +61,8 @@ std::vector<std::string> generateall(const TempDir &dir) {
     return paths;
 }
 
-// Every entry is served by the company's own cars and nothing may be bought,
-// so planning reaches no progress check and no limit can stop it.
-const char *const kAllServed = "global (0, 30, 0)\n"
-                               "resource(1, 5, 100, 2, 1, 60, 20, 5, 900, 3, 15, 0)\n"
-                               "order(1, 1, 5, 2, 1)\n"
-                               "order(2, 6, 9, 1, 1)\n";
+// A problem that no planning limit can stop (see the fixture's notes).
+const std::string kAllServed = std::string(FLEET_FIXTURES) + "/sweep/all_served.txt";
 
 // What fleetplan writes for the combination, and its summary but for the
 // planning time.
@@ -344,7 +340,7 @@ struct StopProblems {
     std::string served = dir.file("served.txt");
     StopProblems() {
         generate(scarce, 70, 3, "scarce", 13);
-        testutil::writefile(served, kAllServed);
+        testutil::writefile(served, testutil::readfile(kAllServed));
     }
 };
 
@@ -445,9 +441,9 @@ TEST(SweepProgram, RefusedInputAndUsageErrorsWriteNothing) {
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        testutil::writefile(dir.file("good.txt"), kAllServed);
+        testutil::writefile(dir.file("good.txt"), testutil::readfile(kAllServed));
         std::filesystem::create_directory(dir.file("sub"));
-        testutil::writefile(dir.file("sub/good.txt"), kAllServed);
+        testutil::writefile(dir.file("sub/good.txt"), testutil::readfile(kAllServed));
         testutil::writefile(dir.file("bad.txt"), "global (0, 30, 0)\nnot a resource line\n");
         testutil::writefile(dir.file("afile"), "x");
         std::filesystem::create_directory(dir.file("dir0"));
