@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "dialogue.h"
+#include "memorycheck.h"
 #include "progress.h"
 #include "resultwriter.h"
 #include "summary.h"
@@ -37,6 +38,8 @@ void companyclass::setshop(Asolution &onesolution, int glmcap) {
 
 void companyclass::Run(std::istream &in, std::ostream &out) {
     const Answers answers = askanswers(in, out);
+    takeanswers(answers);
+    preparefiles();
     out << "Running...\n" << std::flush;
     const Summary summary = Solve(answers);
     if (::isatty(STDERR_FILENO)) {
@@ -66,8 +69,22 @@ void companyclass::takeanswers(const Answers &answers) {
     buytype = answers.buytype;
 }
 
+// Whatever stops a run for its files does so here, before planning starts:
+// the problem is read and checked whole, its entries are weighed against the
+// memory the run can get, and the result file, when there is one, is opened.
+void companyclass::preparefiles() {
+    if (filesprepared)
+        return;
+    const long long entries = filereader.CountEntries(FileName, glob, carsdata, subs);
+    checkmemory(FileName, entries);
+    if (outfilename4[0] != '\0')
+        result.open(outfilename4, &filereader.identity());
+    filesprepared = true;
+}
+
 void companyclass::Load(const Answers &answers) {
     takeanswers(answers);
+    preparefiles();
     readproblem(tempsolution.OrderList);
     readproblem(bestsolution.OrderList);
 }
@@ -782,5 +799,7 @@ std::vector<companyclass::MaintStay> companyclass::maintstays(const Asolution &o
 }
 
 void companyclass::WriteOutput(Asolution &onesolution) {
-    writeatomically(outfilename4, FormatOutput(onesolution));
+    if (!result.isopen())
+        result.open(outfilename4, nullptr);
+    result.commit(FormatOutput(onesolution));
 }

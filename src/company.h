@@ -17,6 +17,7 @@
 #include "maint.h"
 #include "orderlist.h"
 #include "progress.h"
+#include "resultwriter.h"
 #include "solution.h"
 #include "stats.h"
 #include "summary.h"
@@ -35,6 +36,7 @@ public:
     CarArray carsdata{};
     SubsArray subs{};
     filereadclass filereader;
+    resulttarget result; // opened before planning, written after
 
     // ---- Solutions and scratch ----
     Asolution bestsolution;
@@ -78,7 +80,8 @@ public:
     // the progress line (see showprogress). Plan one problem per planner.
     // Throws InputError on a refused name or an unusable file.
     Summary Solve(const Answers &answers);
-    // Solve's first step: takes the answers and reads the problem they name.
+    // Solve's first step: takes the answers, settles the files (preparefiles)
+    // and reads the problem they name.
     void Load(const Answers &answers);
     // With FLEETPLAN_STATS set, the run's trial counts and phase times on
     // standard error.
@@ -111,7 +114,8 @@ public:
     void ComputeCost(Asolution &onesolution);
     // The result file's text for one plan.
     std::string FormatOutput(Asolution &onesolution);
-    // Writes the result file named outfilename4, replacing it only once complete.
+    // Writes the result file named outfilename4 (opened before planning, or
+    // now), replacing it only once complete.
     void WriteOutput(Asolution &onesolution);
     // One maintenance stay as the result file lists it: car type, car number
     // and the stay's first day.
@@ -155,6 +159,8 @@ private:
     allocationrule rule() const { return allocationrule(carsdata, subsallow); }
     void readproblem(OrderListClass &OrderList);
     void takeanswers(const Answers &answers);
+    void preparefiles();
+    bool filesprepared = false;
     static void setshop(Asolution &onesolution, int glmcap);
     void rentiterations(Asolution &onesolution, bool report);
     int countunallocated(Asolution &onesolution);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool isdigitchar(char c) {
@@ -30,13 +32,38 @@ void filereadclass::closefile() {
     InputFile = nullptr;
 }
 
+void filereadclass::openfile() {
+    InputFile = std::fopen(FileName, "rb");
+    if (InputFile == nullptr)
+        throw InputError(std::string(FileName) + ": cannot open: " + std::strerror(errno) + ".");
+    struct stat info {};
+    opened = fileidentity{};
+    if (::fstat(::fileno(InputFile), &info) == 0)
+        opened = fileidentity{static_cast<std::uint64_t>(info.st_dev),
+                              static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// The kept bytes first; past them, the open file, whose bytes are kept too.
+int filereadclass::nextchar() {
+    if (at < bytes.size())
+        return static_cast<unsigned char>(bytes[at++]);
+    if (InputFile == nullptr)
+        return EOF;
+    const int c = std::getc(InputFile);
+    if (c != EOF) {
+        bytes.push_back(static_cast<char>(c));
+        ++at;
+    }
+    return c;
+}
+
 // Reads the next line into buffer; a carriage return before the line feed is
 // dropped. Returns false, with atend set, when the file has no further line.
 bool filereadclass::readline() {
     length = 0;
     bool any = false;
     int c;
-    while ((c = std::getc(InputFile)) != EOF) {
+    while ((c = nextchar()) != EOF) {
         any = true;
         if (c == '\n')
             break;
@@ -46,7 +73,7 @@ bool filereadclass::readline() {
         }
         buffer[length++] = static_cast<char>(c);
     }
-    if (c == EOF && std::ferror(InputFile)) {
+    if (c == EOF && InputFile != nullptr && std::ferror(InputFile)) {
         ++lineno;
         fail(std::string("cannot read: ") + std::strerror(errno));
     }
@@ -121,20 +148,43 @@ void filereadclass::checkday(int day, const char *field) const {
 
 void filereadclass::ReadFile(const char *InFileName, GlobalAttrib &glob, CarArray &cars,
                              OrderListClass &OrderList, SubsArray &subs) {
+    readproblem(InFileName, glob, cars, &OrderList, subs);
+}
+
+long long filereadclass::CountEntries(const char *InFileName, GlobalAttrib &glob, CarArray &cars,
+                                      SubsArray &subs) {
+    readproblem(InFileName, glob, cars, nullptr, subs);
+    return entries;
+}
+
+void filereadclass::readproblem(const char *InFileName, GlobalAttrib &glob, CarArray &cars,
+                                OrderListClass *OrderList, SubsArray &subs) {
     subsavail = false;
     FileName = InFileName;
     lineno = 0;
     numtypes = 0;
+    entries = 0;
+    at = 0;
+    if (!loaded || loadedname != InFileName) {
+        closefile();
+        loaded = false;
+        loadedname = InFileName;
+        bytes.clear();
+        openfile();
+    }
+    try {
+        ReadGlobal(glob);
+        ReadResource(cars);
+        if (subsavail)
+            ReadSubs(subs);
+        ReadOrder(OrderList);
+    } catch (...) {
+        closefile();
+        loaded = false; // a refused file is read afresh when named again
+        throw;
+    }
     closefile();
-    InputFile = std::fopen(InFileName, "rb");
-    if (InputFile == nullptr)
-        throw InputError(std::string(InFileName) + ": cannot open: " + std::strerror(errno) + ".");
-    ReadGlobal(glob);
-    ReadResource(cars);
-    if (subsavail)
-        ReadSubs(subs);
-    ReadOrder(OrderList);
-    closefile();
+    loaded = true;
 }
 
 void filereadclass::ReadGlobal(GlobalAttrib &glob) {
@@ -197,7 +247,7 @@ void filereadclass::ReadSubs(SubsArray &subs) {
     subs[0].Rtype1 = j;
 }
 
-void filereadclass::ReadOrder(OrderListClass &OrderList) {
+void filereadclass::ReadOrder(OrderListClass *OrderList) {
     const int firstorderline = lineno;
     bool anyentry = false;
     orderstruct ordernode{};
@@ -217,10 +267,11 @@ void filereadclass::ReadOrder(OrderListClass &OrderList) {
         ordernode.car[0] = 1;
         ordernode.alloc = false;
         const int amount = ordernode.require;
-        for (int k = 1; k <= amount; ++k) {
+        entries += amount;
+        for (int k = 1; OrderList != nullptr && k <= amount; ++k) {
             ordernode.require = 1;
             ordernode.index = k;
-            OrderList.add(ordernode);
+            OrderList->add(ordernode);
         }
         anyentry = anyentry || amount > 0;
     } while (readline() && length > 0);

@@ -8,6 +8,7 @@
 // an InputError naming the file and the line.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,15 @@ public:
 
 constexpr int kMaxLineLength = 253; // characters before the line end
 
+// Which file a name stood for when it was opened.
+struct fileidentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// The file is opened and read once, by the first call that names it; every
+// later call with the same name reads the same bytes again, so a FIFO, a
+// /dev/fd name or a file replaced during the run gives one problem throughout.
 class filereadclass {
 public:
     filereadclass() = default;
@@ -32,9 +42,21 @@ public:
 
     void ReadFile(const char *InFileName, GlobalAttrib &glob, CarArray &cars,
                   OrderListClass &OrderList, SubsArray &subs);
+    // Reads the file as ReadFile does but builds no order entry, and returns
+    // how many entries its order lines ask for.
+    long long CountEntries(const char *InFileName, GlobalAttrib &glob, CarArray &cars,
+                           SubsArray &subs);
+    // The file read last, as it was when opened.
+    const fileidentity &identity() const { return opened; }
 
 private:
-    std::FILE *InputFile = nullptr;
+    std::FILE *InputFile = nullptr; // open only while the file is read the first time
+    std::string loadedname;         // the file whose bytes are kept
+    std::string bytes;              // its bytes, as far as reading has needed them
+    bool loaded = false;            // bytes hold everything a read of the file takes
+    std::size_t at = 0;             // the next byte to read
+    fileidentity opened;
+    long long entries = 0;                // entries the order lines read so far ask for
     char buffer[kMaxLineLength + 2] = {}; // the line in hand, without its line end
     int length = 0;                       // characters in buffer
     bool atend = false;                   // no line in hand: the file has ended
@@ -44,7 +66,12 @@ private:
     const char *FileName = nullptr;
     int numtypes = 0; // resource lines read, for checking type numbers
 
-    void ReadOrder(OrderListClass &OrderList);
+    void readproblem(const char *InFileName, GlobalAttrib &glob, CarArray &cars,
+                     OrderListClass *OrderList, SubsArray &subs);
+    void openfile();
+    int nextchar();
+    // Builds the entries of each order line, or only counts them when OrderList is null.
+    void ReadOrder(OrderListClass *OrderList);
     void ReadGlobal(GlobalAttrib &glob);
     void ReadResource(CarArray &cars);
     void ReadSubs(SubsArray &subs);

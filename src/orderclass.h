@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 
-constexpr int kMaxReqTypes = 200; // acceptable types of one entry
+// Acceptable types of one entry: the requested type and a substitute for each
+// of at most 25 substitution lines. Every entry of every solution has room
+// for all of them, so the bound sets much of an entry's memory.
+constexpr int kMaxReqTypes = 26;
 
 // A car named together with an order: in an entry, the car serving it; in a
 // shop slot, the car maintained on that day. CarID 0 means no car.
@@ -21,16 +24,14 @@ struct orderstruct;
 using porderstruct = orderstruct *;
 
 struct orderstruct {
-    int onumber = 0;           // order number, shared by the entries of one line
-    int index = 0;             // which of the line's cars this entry stands for (1..r)
-    int sttime = 0;            // first day
-    int endtime = 0;           // end day; the car is free again from this day
-    int require = 0;           // cars the entry stands for: always 1
-    reqtype car{};             // acceptable types
-    ACar allocatedcar{};       // the company car serving the entry; all 0 when none
-    std::int64_t rentcost = 0; // carried, never used
-    bool alloc = false;        // true: a company car serves it; false: rented
-    bool subsallow = false;    // carried, never used
+    int onumber = 0;     // order number, shared by the entries of one line
+    int index = 0;       // which of the line's cars this entry stands for (1..r)
+    int sttime = 0;      // first day
+    int endtime = 0;     // end day; the car is free again from this day
+    int require = 0;     // cars the entry stands for: always 1
+    reqtype car{};       // acceptable types
+    ACar allocatedcar{}; // the company car serving the entry; all 0 when none
+    bool alloc = false;  // true: a company car serves it; false: rented
     porderstruct prev = nullptr;
     porderstruct next = nullptr;
 };

@@ -5,41 +5,165 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include "fileread.h"
+#include "interrupt.h"
 
-// The result file goes to a temporary file beside it and is renamed over the
-// target only once complete, so an interrupted run never leaves half a file.
-void writeatomically(const char *path, const std::string &text) {
-    // A short name of its own, so a long result name cannot make it too long.
-    const std::string target(path);
-    const std::size_t slash = target.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                       ".fleetplan-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throw InputError(std::string(path) + ": cannot create: " + std::strerror(errno) + ".");
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+namespace {
+
+constexpr int kMaxLinks = 40; // as the kernel allows in one path
+
+// The folder part of a path with its closing slash; empty for a bare name.
+std::string folderprefix(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The name a chain of symbolic links from `path` ends at, which need not
+// exist yet; false when the chain is too long.
+bool followlinks(std::string &path) {
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0)
+            return true; // gone meanwhile: the name itself is the target
+        link.resize(static_cast<std::size_t>(n));
+        path = link[0] == '/' ? link : folderprefix(path) + link;
+    }
+    return false;
+}
+
+void pausehalfway() {
+    const char *pause = std::getenv("FLEETPLAN_TEST_WRITE_PAUSE_MS");
+    if (pause == nullptr)
+        return;
+    const long millis = std::strtol(pause, nullptr, 10);
+    timespec wait{millis / 1000, (millis % 1000) * 1000000};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+// Writes all of [data, data + size) to fd; the error number, or 0.
+int writeall(int fd, const char *data, std::size_t size) {
     std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += static_cast<std::size_t>(n);
     }
-    const int error = ok ? 0 : errno;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), path) != 0) {
-        const int reason = error != 0 ? error : errno;
+    return 0;
+}
+
+} // namespace
+
+void resulttarget::fail(const std::string &what, int error) {
+    abandon();
+    throw InputError(name + ": " + what + ": " + std::strerror(error) + ".");
+}
+
+void resulttarget::open(const char *path, const fileidentity *problem) {
+    abandon();
+    name = path;
+    struct stat info {};
+    if (::stat(path, &info) != 0) {
+        if (errno != ENOENT)
+            fail("cannot write", errno);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        createtemporary(0666 & ~mask, -1, -1);
+        return;
+    }
+    if (problem != nullptr && problem->device == info.st_dev && problem->inode == info.st_ino)
+        throw InputError(name + ": the result file is the problem file, which writing the plan " +
+                         "would destroy; name another result file.");
+    if (S_ISDIR(info.st_mode))
+        fail("cannot write", EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        opendirect();
+        return;
+    }
+    createtemporary(info.st_mode & 07777, static_cast<int>(info.st_uid),
+                    static_cast<int>(info.st_gid));
+}
+
+// Opening a FIFO waits for its reader, as writing into a FIFO does.
+void resulttarget::opendirect() {
+    fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open for writing", errno);
+    guarddirect(name.c_str());
+}
+
+void resulttarget::createtemporary(unsigned mode, int owner, int group) {
+    target = name;
+    if (!followlinks(target))
+        fail("cannot write", ELOOP);
+    // A short name of its own, so a long result name cannot make it too long.
+    const std::string folder = folderprefix(target);
+    std::string pattern = folder + ".fleetplan-XXXXXX";
+    fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        const int error = errno;
+        const std::string shown = folder.size() > 1 ? folder.substr(0, folder.size() - 1)
+                                  : folder.empty()  ? std::string(".")
+                                                    : folder;
+        fail("cannot create a file in its folder " + shown, error);
+    }
+    temp = pattern;
+    guardtemporary(temp.c_str(), name.c_str());
+    // Only root can give the file back to another owner; anyone else keeps it.
+    if (owner >= 0 && ::geteuid() == 0) {
+        [[maybe_unused]] const int ignored =
+            ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group));
+    }
+    ::fchmod(fd, static_cast<mode_t>(mode));
+}
+
+void resulttarget::commit(const std::string &text) {
+    if (fd < 0)
+        throw InputError(name + ": cannot write: the result file was not opened.");
+    if (temp.empty())
+        directwriting();
+    const std::size_t half = text.size() / 2;
+    int error = writeall(fd, text.data(), half);
+    if (error == 0) {
+        pausehalfway();
+        error = writeall(fd, text.data() + half, text.size() - half);
+    }
+    if (error == 0 && !temp.empty() && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    fd = -1;
+    if (error == 0 && !temp.empty() && std::rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        fail("cannot write", error);
+    temp.clear();
+    releaseguard();
+}
+
+void resulttarget::abandon() {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    if (!temp.empty())
         ::unlink(temp.c_str());
-        throw InputError(std::string(path) + ": cannot write: " + std::strerror(reason) + ".");
-    }
+    temp.clear();
+    releaseguard();
+}
+
+void writeatomically(const char *path, const std::string &text) {
+    resulttarget result;
+    result.open(path, nullptr);
+    result.commit(text);
 }

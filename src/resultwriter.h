@@ -1,8 +1,49 @@
-// Writing a result file so that it is never seen half written.
+// Writing a result file so that it is never seen half written, and learning
+// before planning whether it can be written at all.
 #pragma once
 
 #include <string>
 
-// Writes `text` to the file `path`, replacing it only once complete. Throws
-// InputError when the file cannot be created or written.
+#include "fileread.h"
+
+// The result file of one run, opened before planning and put in place after.
+//
+// A regular file, or a name not taken yet, is written to a temporary file
+// beside it (beside the file a symbolic link leads to, for a link) that is
+// renamed over it only once complete and keeps its permission bits. An
+// existing file of another kind (a device, a FIFO, a terminal) is written
+// straight into, without temporary file or rename. The temporary file is
+// removed when the result is abandoned and on the signals interrupt.h names.
+//
+// For tests, FLEETPLAN_TEST_WRITE_PAUSE_MS pauses the write that many
+// milliseconds halfway, so a signal can be sent while it is under way.
+class resulttarget {
+public:
+    resulttarget() = default;
+    resulttarget(const resulttarget &) = delete;
+    resulttarget &operator=(const resulttarget &) = delete;
+    ~resulttarget() { abandon(); }
+
+    // Throws InputError naming `path`, and its folder when a file cannot be
+    // created there, when the result cannot be written; also when it is the
+    // problem file `problem` (null: not checked), which the result would destroy.
+    void open(const char *path, const fileidentity *problem);
+    // Writes `text` and puts it in place; throws InputError when it cannot.
+    void commit(const std::string &text);
+    // Removes the temporary file, leaving the result file as it was.
+    void abandon();
+    bool isopen() const { return fd >= 0; }
+
+private:
+    std::string name;   // as given, for messages
+    std::string target; // the file a temporary file is renamed over
+    std::string temp;   // empty when the result is written straight into its file
+    int fd = -1;
+
+    void opendirect();
+    void createtemporary(unsigned mode, int owner, int group);
+    [[noreturn]] void fail(const std::string &what, int error);
+};
+
+// Opens `path` and commits `text` to it at once.
 void writeatomically(const char *path, const std::string &text);

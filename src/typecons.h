@@ -13,6 +13,7 @@
 constexpr int kMaxCarTypes = 25;    // car types 1..25
 constexpr int kMaxCarsPerType = 50; // own and bought cars 1..50
 constexpr int kMaxSubsPairs = 25;   // substitution lines
+static_assert(kMaxReqTypes >= kMaxSubsPairs + 1, "an entry must hold a substitute per line");
 constexpr int kMaxCandidates =
     (kMaxCarTypes + 1) * kMaxCarsPerType; // every car of every acceptable type
 constexpr int kMaxRentSet = 299;          // rent set elements 1..299

@@ -362,7 +362,23 @@ TEST_F(BadInput, FileNamesOf254CharactersAreUsedWhole) {
 
 TEST_F(BadInput, ResultInMissingDirectoryIsNamedAndNothingWritten) {
     expectrefusal("problem.txt\nnodir/result.rsl\n" + kAnswersTail,
-                  "nodir/result.rsl: cannot create: ", "No such file or directory");
+                  "nodir/result.rsl: cannot create a file in its folder nodir: ",
+                  "No such file or directory");
+}
+
+// Writing the plan over its own problem would destroy the problem.
+TEST_F(BadInput, ResultThatIsTheProblemFileIsRefusedUnderEveryName) {
+    fs::create_hard_link(dir / "problem.txt", dir / "hardlink.txt");
+    fs::create_symlink("problem.txt", dir / "symlink.txt");
+    for (const std::string name :
+         {"problem.txt", "./problem.txt", "../run/problem.txt", "hardlink.txt", "symlink.txt"}) {
+        SCOPED_TRACE(name);
+        expectrefusal("problem.txt\n" + name + "\n" + kAnswersTail,
+                      name + ": the result file is the problem file, ", "name another result file");
+    }
+    // The problem named through the link, the result by its own name.
+    expectrefusal("hardlink.txt\nproblem.txt\n" + kAnswersTail,
+                  "problem.txt: the result file is the problem file, ", "name another result file");
 }
 
 TEST_F(BadInput, ResultOverADirectoryLeavesNoTemporaryFile) {

@@ -1,6 +1,7 @@
 // The problem file reader: number fields, line kinds and section borders.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,45 @@ TEST(Reader, SameFileIntoTwoListsGivesTheSameEntries) {
     reader.ReadFile(path.c_str(), p.glob, p.cars, second, p.subs);
     EXPECT_EQ(nodes(p.orders), nodes(second));
     EXPECT_EQ(second.getnumorder(), 3);
+}
+
+// A file replaced or removed while the run goes on: every read gives what the
+// first read found, so the lists agree with each other.
+TEST(Reader, LaterReadsOfTheSameNameReadTheFirstBytes) {
+    TempDir dir;
+    const std::string path = dir.file("problem.txt");
+    const std::string first = "global (0, 364, 3)\nresource(1,4,30,2,1,60,20,5,900,3,15,2)\n"
+                              "order(3, 4, 9, 2, 1)\norder(1, 2, 5, 1, 1)\n";
+    testutil::writefile(path, first);
+    Problem p;
+    filereadclass reader;
+    reader.ReadFile(path.c_str(), p.glob, p.cars, p.orders, p.subs);
+    testutil::writefile(path, "global (0, 99, 1)\nresource(1,1,30,2,1,60,20,5,900,3,15,2)\n"
+                              "order(8, 1, 2, 1, 1)\n");
+    OrderListClass second;
+    reader.ReadFile(path.c_str(), p.glob, p.cars, second, p.subs);
+    EXPECT_EQ(p.glob.glendtime, 364);
+    EXPECT_EQ(p.cars[1].Stock, 4);
+    std::filesystem::remove(path);
+    OrderListClass third;
+    reader.ReadFile(path.c_str(), p.glob, p.cars, third, p.subs);
+    EXPECT_EQ(nodes(second), nodes(p.orders));
+    EXPECT_EQ(nodes(third), nodes(p.orders));
+    EXPECT_EQ(p.orders.getnumorder(), 3);
+}
+
+TEST(Reader, CountingEntriesBuildsNoneAndChecksTheWholeFile) {
+    TempDir dir;
+    const std::string path = dir.file("problem.txt");
+    Problem p;
+    filereadclass reader;
+    testutil::writefile(path, "global (0, 364, 3)\nresource(1,4,30,2,1,60,20,5,900,3,15,2)\n"
+                              "order(1, 0, 5, 999999, 1)\norder(2, 0, 5, 999999, 1)\n");
+    EXPECT_EQ(reader.CountEntries(path.c_str(), p.glob, p.cars, p.subs), 1999998);
+    testutil::writefile(path, "global (0, 364, 3)\nresource(1,4,30,2,1,60,20,5,900,3,15,2)\n"
+                              "order(1, 0, 5, 2, 1)\norder(2, 0, 5, 1, 7)\n");
+    filereadclass fresh;
+    EXPECT_THROW(fresh.CountEntries(path.c_str(), p.glob, p.cars, p.subs), InputError);
 }
 
 } // namespace

@@ -1,0 +1,20 @@
+// What a signal that stops the run leaves behind.
+//
+// While a result is pending, the signals that ask a process to stop (hang-up,
+// interrupt, quit, terminate, a broken pipe, the alarm, the user signals, a
+// CPU limit and an abort) first remove the result's temporary file, so the old result file
+// stays as it was and no half-written file is left, then stop the run as they
+// would have; on a terminal one line says so. SIGKILL cannot be caught: a run
+// killed by it may leave its temporary file (.fleetplan-XXXXXX beside the
+// result). A file-size limit makes the write fail like any other write error
+// instead of stopping the run.
+#pragma once
+
+// Guards the temporary file `path`, which the result `name` will replace.
+void guardtemporary(const char *path, const char *name);
+// Guards a result written straight into `name`, a file that is not a regular file.
+void guarddirect(const char *name);
+// The result is being written straight into its file: a stop now leaves part of it.
+void directwriting();
+// The result is in place or abandoned: nothing is left to remove.
+void releaseguard();

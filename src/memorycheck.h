@@ -1,0 +1,16 @@
+// Refusing, before any order entry is built, a problem whose entries cannot
+// fit in the memory the run can have.
+#pragma once
+
+#include <cstdint>
+
+// The least the planner needs for `entries` order entries: every solution's
+// node for each of them.
+std::uint64_t entrymemory(long long entries);
+// What the run can still get: the machine's available memory and free swap,
+// capped by the process's address-space and data limits and its control
+// group's memory limit; 0 when none of them can be read.
+std::uint64_t availablememory();
+// Throws InputError naming `file`, its entries and both figures when the
+// entries need more than the run can get.
+void checkmemory(const char *file, long long entries);

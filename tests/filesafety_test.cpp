@@ -1,0 +1,523 @@
+// The files around a run: the result never replaces what its name stands for
+// unless that is a regular file (or a link to one), the problem is read once
+// however it is served, whatever stops the run for its files stops it before
+// planning, and a stopped run leaves no temporary file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "memorycheck.h"
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FLEET_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLEET_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+using testutil::readfile;
+using testutil::TempDir;
+using testutil::writefile;
+
+const std::string kFixtures = FLEET_FIXTURES;
+const std::string kProblem = testutil::readfile(kFixtures + "/badinput/valid.txt");
+const std::string kResult = "\n\nalloc(1,7,1)\nalloc(1,7,2)\nalloc(2,8,1)\n\n";
+const std::string kOldResult = "rent(9,9,9)\nkept from an earlier run\n";
+const std::string kAnswersTail = "3\na\na\na\n";
+
+// How one run of the planner is started.
+struct Launch {
+    std::string answers;
+    std::vector<std::string> environment; // NAME=value pairs added to the planner's
+    std::optional<rlim_t> filesizelimit;  // bytes
+    std::optional<rlim_t> addresslimit;   // bytes
+    int extrafd = -1;                     // passed on as descriptor 3
+    bool stdoutpipe = false;              // standard output to a pipe the test reads
+    std::optional<uid_t> user;            // run as this user (the test runs as root)
+};
+
+struct Finish {
+    bool exited = false;
+    int status = -1; // exit status when exited
+    int signal = 0;  // the signal that ended it otherwise
+    std::string out;
+    std::string err;
+    long maxresidentkib = 0;
+};
+
+// The planner started in `dir` with standard error (and optionally output)
+// to pipes the test drains once it ends.
+class Started {
+public:
+    Started(const fs::path &dir, const Launch &launch) {
+        int errpipe[2];
+        int outpipe[2] = {-1, -1};
+        // Close-on-exec, so that only the descriptors handed on reach the planner.
+        if (::pipe2(errpipe, O_CLOEXEC) != 0 ||
+            (launch.stdoutpipe && ::pipe2(outpipe, O_CLOEXEC) != 0))
+            throw std::runtime_error("cannot make a pipe");
+        const fs::path answers = dir.parent_path() / "answers";
+        writefile(answers.string(), launch.answers);
+        pid = ::fork();
+        if (pid < 0)
+            throw std::runtime_error("cannot fork");
+        if (pid == 0) {
+            child(dir, answers, launch, errpipe[1], outpipe[1]);
+            ::_exit(127);
+        }
+        ::close(errpipe[1]);
+        errfd = errpipe[0];
+        if (launch.stdoutpipe) {
+            ::close(outpipe[1]);
+            outfd = outpipe[0];
+        }
+        if (launch.extrafd >= 0)
+            ::close(launch.extrafd);
+    }
+    Started(const Started &) = delete;
+    Started &operator=(const Started &) = delete;
+    ~Started() {
+        if (!reaped) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        closepipes();
+    }
+
+    // Waits for the end, at most `limit`; a run still going then is killed
+    // and reported as stopped by SIGKILL, so a hang fails instead of blocking.
+    Finish finish(std::chrono::seconds limit = std::chrono::seconds(120)) {
+        Finish result;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int raw = 0;
+        rusage usage{};
+        while (::wait4(pid, &raw, WNOHANG, &usage) == 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                ::kill(pid, SIGKILL);
+            drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        reaped = true;
+        drain();
+        result.exited = WIFEXITED(raw);
+        result.status = result.exited ? WEXITSTATUS(raw) : -1;
+        result.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+        result.out = out;
+        result.err = err;
+        result.maxresidentkib = usage.ru_maxrss;
+        return result;
+    }
+
+    pid_t id() const { return pid; }
+
+private:
+    pid_t pid = -1;
+    int errfd = -1;
+    int outfd = -1;
+    bool reaped = false;
+    std::string out;
+    std::string err;
+
+    static void child(const fs::path &dir, const fs::path &answers, const Launch &launch,
+                      int errwrite, int outwrite) {
+        if (::chdir(dir.c_str()) != 0)
+            return;
+        const int in = ::open(answers.c_str(), O_RDONLY);
+        const int out = outwrite >= 0 ? outwrite : ::open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(errwrite, 2) < 0)
+            return;
+        if (launch.extrafd >= 0 && ::dup2(launch.extrafd, 3) < 0)
+            return;
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
+            std::signal(signal, SIG_DFL); // whatever the test was started with
+        if (launch.filesizelimit) {
+            const rlimit limit{*launch.filesizelimit, *launch.filesizelimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (launch.addresslimit) {
+            const rlimit limit{*launch.addresslimit, *launch.addresslimit};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (launch.user && ::setuid(*launch.user) != 0)
+            return;
+        for (const std::string &setting : launch.environment)
+            ::putenv(const_cast<char *>(setting.c_str()));
+        ::execl(FLEETPLAN_BINARY, FLEETPLAN_BINARY, static_cast<char *>(nullptr));
+    }
+
+    static void readsome(int fd, std::string &into) {
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+            into.append(chunk, static_cast<std::size_t>(n));
+    }
+    void drain() {
+        readsome(errfd, err);
+        readsome(outfd, out);
+    }
+    void closepipes() {
+        for (int *fd : {&errfd, &outfd})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+    }
+};
+
+// The names in `dir`, with each regular file's bytes and every other file's kind.
+std::map<std::string, std::string> listing(const fs::path &dir) {
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status))
+            entries[name] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+        else if (fs::is_regular_file(status))
+            entries[name] = readfile(entry.path().string());
+        else
+            entries[name] = fs::is_directory(status) ? "<folder>" : "<special>";
+    }
+    return entries;
+}
+
+bool anytemporary(const fs::path &dir) {
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".fleetplan-", 0) == 0)
+            return true;
+    return false;
+}
+
+unsigned modeof(const fs::path &path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A scratch folder per test with run/ holding the problem and an old result;
+// the answers file lies beside run/.
+class FileSafety : public testing::Test {
+protected:
+    TempDir scratch;
+    fs::path dir = fs::path(scratch.file("run"));
+
+    void SetUp() override {
+        fs::create_directory(dir);
+        writefile((dir / "problem.txt").string(), kProblem);
+        writefile((dir / "result.rsl").string(), kOldResult);
+    }
+
+    Finish run(const std::string &problem, const std::string &result, Launch launch = {}) {
+        launch.answers = problem + "\n" + result + "\n" + kAnswersTail;
+        Started started(dir, launch);
+        return started.finish();
+    }
+};
+
+// ---- The result file stands for what its name names ----
+
+TEST_F(FileSafety, LinkedResultIsWrittenIntoTheLinkedFileAndTheLinkStays) {
+    fs::create_directory(dir / "elsewhere");
+    writefile((dir / "elsewhere" / "real.rsl").string(), kOldResult);
+    fs::permissions(dir / "elsewhere" / "real.rsl", fs::perms(0640));
+    fs::create_symlink("elsewhere/real.rsl", dir / "link.rsl");
+    fs::create_symlink("link.rsl", dir / "chain.rsl");
+    fs::create_symlink("elsewhere/new.rsl", dir / "dangling.rsl");
+    for (const char *name : {"link.rsl", "chain.rsl"}) {
+        SCOPED_TRACE(name);
+        writefile((dir / "elsewhere" / "real.rsl").string(), kOldResult);
+        const Finish f = run("problem.txt", name);
+        ASSERT_EQ(f.status, 0) << f.err;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / name)));
+        EXPECT_EQ(readfile((dir / "elsewhere" / "real.rsl").string()), kResult);
+        EXPECT_EQ(modeof(dir / "elsewhere" / "real.rsl"), 0640u);
+    }
+    const Finish f = run("problem.txt", "dangling.rsl");
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "dangling.rsl")));
+    EXPECT_EQ(readfile((dir / "elsewhere" / "new.rsl").string()), kResult);
+    EXPECT_FALSE(anytemporary(dir));
+}
+
+TEST_F(FileSafety, ReplacedResultKeepsItsPermissionBits) {
+    for (const unsigned mode : {0600u, 0640u, 0604u, 0444u}) {
+        SCOPED_TRACE(mode);
+        writefile((dir / "result.rsl").string(), kOldResult);
+        fs::permissions(dir / "result.rsl", fs::perms(mode));
+        const Finish f = run("problem.txt", "result.rsl");
+        ASSERT_EQ(f.status, 0) << f.err;
+        EXPECT_EQ(readfile((dir / "result.rsl").string()), kResult);
+        EXPECT_EQ(modeof(dir / "result.rsl"), mode);
+        fs::permissions(dir / "result.rsl", fs::perms(0644));
+    }
+}
+
+TEST_F(FileSafety, ResultIntoAFifoIsWrittenStraightIntoIt) {
+    ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0644), 0);
+    // A second name for the FIFO, to free the reader should the planner not write.
+    fs::create_hard_link(dir / "out.fifo", scratch.file("same.fifo"));
+    std::string received;
+    std::thread reader([&] { received = readfile((dir / "out.fifo").string()); });
+    const Finish f = run("problem.txt", "out.fifo");
+    const int writer = ::open(scratch.file("same.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
+    reader.join();
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(received, kResult);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "out.fifo")));
+    EXPECT_FALSE(anytemporary(dir));
+}
+
+// Named through /dev/fd rather than /dev/stdout: a planner that renamed over
+// its result name could then not replace a node in /dev, only fail.
+TEST_F(FileSafety, ResultIntoStandardOutputGoesDownItsPipe) {
+    Launch launch;
+    launch.stdoutpipe = true;
+    const Finish f = run("problem.txt", "/dev/fd/1", launch);
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_NE(f.out.find("Running...\n" + kResult + "The time was: "), std::string::npos)
+        << f.out << f.err;
+    EXPECT_FALSE(anytemporary(dir));
+}
+
+TEST_F(FileSafety, ResultIntoADeviceNodeLeavesTheNode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    // The node of the null device, made in the scratch folder only.
+    ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    const Finish f = run("problem.txt", "null");
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(dir / "null")));
+    EXPECT_FALSE(anytemporary(dir));
+}
+
+// ---- The problem is read once ----
+
+TEST_F(FileSafety, ProblemServedThroughAFifoIsPlanned) {
+    ASSERT_EQ(::mkfifo((dir / "problem.fifo").c_str(), 0644), 0);
+    // The writer serves the problem once, as a pipe from another program does.
+    std::thread writer([&] { writefile((dir / "problem.fifo").string(), kProblem); });
+    const Finish f = run("problem.fifo", "result.rsl");
+    if (f.status != 0) { // a planner that never read it: free the test's writer
+        const int fd = ::open((dir / "problem.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::fcntl(fd, F_SETFL, 0);
+        char chunk[4096];
+        while (::read(fd, chunk, sizeof chunk) > 0) {
+        }
+        ::close(fd);
+    }
+    writer.join();
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(readfile((dir / "result.rsl").string()), kResult);
+}
+
+TEST_F(FileSafety, ProblemServedThroughADescriptorPipeIsPlanned) {
+    int served[2];
+    ASSERT_EQ(::pipe(served), 0);
+    Launch launch;
+    launch.extrafd = served[0];
+    launch.answers = "/dev/fd/3\nresult.rsl\n" + kAnswersTail;
+    Started started(dir, launch);
+    ASSERT_EQ(::write(served[1], kProblem.data(), kProblem.size()),
+              static_cast<ssize_t>(kProblem.size()));
+    ::close(served[1]);
+    const Finish f = started.finish();
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(readfile((dir / "result.rsl").string()), kResult);
+}
+
+// The buy decision reads the problem a third time, after planning has begun.
+TEST(ProblemReadOnce, FileReplacedDuringTheRunIsPlannedAsFirstRead) {
+    TempDir dir;
+    const std::string fixture = kFixtures + "/buy_kept/";
+    auto c = testutil::loadproblem(dir, readfile(fixture + "problem.txt"));
+    writefile(dir.file("problem.txt"), "global (0, 20, 1)\nresource(1,1,100,1,1,10,1,1,5,1,0,1)\n"
+                                       "order(1, 0, 10, 1, 1)\norder(2, 4, 8, 3, 1)\n");
+    c->size = 1;
+    c->type = 'a';
+    c->buytype = 'a';
+    c->Plan('n');
+    EXPECT_EQ(c->FormatOutput(c->bestsolution), readfile(fixture + "expected.rsl"));
+}
+
+// ---- Stopped before planning ----
+
+struct Unwritable {
+    const char *name;
+    const char *result;
+    const char *says;
+};
+
+TEST_F(FileSafety, ResultThatCannotBeCreatedIsRefusedBeforePlanningNamingTheFolder) {
+    fs::create_directory(dir / "locked");
+    writefile((dir / "locked" / "result.rsl").string(), kOldResult);
+    fs::permissions(dir / "locked" / "result.rsl", fs::perms(0666));
+    fs::permissions(dir / "locked", fs::perms(0555));
+    // The folders on the way stay open to whoever runs the planner.
+    fs::permissions(dir.parent_path(), fs::perms(0755));
+    fs::permissions(dir, fs::perms(0777));
+    const Unwritable cases[] = {
+        {"MissingFolder", "nodir/x.rsl",
+         "nodir/x.rsl: cannot create a file in its folder nodir: No such file or directory.\n"},
+        {"WritableFileInUnwritableFolder", "locked/result.rsl",
+         "locked/result.rsl: cannot create a file in its folder locked: Permission denied.\n"},
+    };
+    for (const Unwritable &c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch;
+        launch.stdoutpipe = true;
+        if (::geteuid() == 0)
+            launch.user = 65534; // root would be let in; an ordinary user is not
+        const auto before = listing(dir / "locked");
+        const Finish f = run("problem.txt", c.result, launch);
+        EXPECT_EQ(f.status, 1);
+        EXPECT_EQ(f.err, std::string("fleetplan: ") + c.says);
+        // The dialogue says "Running..." when planning starts.
+        EXPECT_EQ(f.out.find("Running..."), std::string::npos) << f.out;
+        EXPECT_EQ(listing(dir / "locked"), before);
+    }
+    fs::permissions(dir / "locked", fs::perms(0755));
+}
+
+TEST_F(FileSafety, SmallFileAskingForMoreEntriesThanMemoryHoldsIsRefusedBeforeBuildingThem) {
+    // Each line asks for 999,999 cars: enough lines for four times what the
+    // machine can give, a file of a few kilobytes.
+    const std::uint64_t available = availablememory();
+    ASSERT_GT(available, 0u);
+    const long long lines = static_cast<long long>(4 * available / entrymemory(999999)) + 1;
+    std::string problem = "global (0, 364, 3)\nresource(1,4,30,2,1,60,20,5,900,3,15,0)\n";
+    for (long long k = 1; k <= lines; ++k)
+        problem += "order(" + std::to_string(k % 100000) + ", 0, 5, 999999, 1)\n";
+    writefile((dir / "huge.txt").string(), problem);
+    Launch launch;
+#ifndef FLEET_SANITIZED                    // the sanitizers reserve more address space than that
+    launch.addresslimit = rlim_t{8} << 30; // a run that builds the entries stops at 8 GiB
+#endif
+    const auto before = listing(dir);
+    const Finish f = run("huge.txt", "result.rsl", launch);
+    EXPECT_EQ(f.status, 1);
+    const std::string entries = std::to_string(lines * 999999);
+    EXPECT_EQ(
+        f.err.rfind("fleetplan: huge.txt: its " + entries + " order entries need at least ", 0), 0u)
+        << f.err;
+    EXPECT_NE(f.err.find("MiB of memory, but the run can get only "), std::string::npos) << f.err;
+    EXPECT_EQ(listing(dir), before);
+}
+
+TEST(MemoryEstimate, ProcessLimitCapsWhatTheRunCanGet) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+    std::uint64_t virtualsize = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> virtualsize;
+        virtualsize *= 4096;
+    }
+    const std::uint64_t room = std::uint64_t{1} << 30;
+    rlimit lowered = saved;
+    lowered.rlim_cur = virtualsize + room;
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < lowered.rlim_cur)
+        GTEST_SKIP() << "the address-space limit is already lower";
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lowered), 0);
+    const std::uint64_t available = availablememory();
+    ::setrlimit(RLIMIT_AS, &saved);
+    EXPECT_GT(available, 0u);
+    EXPECT_LE(available, room);
+    EXPECT_GT(available, room / 2);
+}
+
+// The estimate must never refuse a problem that plans: it stays below what
+// a run's resident size actually grows by with the entries.
+TEST(MemoryEstimate, StaysBelowWhatARunTakes) {
+    TempDir scratch;
+    auto peak = [&](int entries) {
+        const fs::path dir = scratch.file("run" + std::to_string(entries));
+        fs::create_directory(dir);
+        writefile((dir / "problem.txt").string(),
+                  "global (0, 364, 0)\nresource(1,3,30,2,1,60,20,5,900,3,15,0)\norder(1, 0, 5, " +
+                      std::to_string(entries) + ", 1)\n");
+        Launch launch;
+        launch.answers = "problem.txt\nresult.rsl\n0\nr\nn\na\n";
+        Started started(dir, launch);
+        const Finish f = started.finish();
+        EXPECT_EQ(f.status, 0) << f.err;
+        return static_cast<std::uint64_t>(f.maxresidentkib) * 1024;
+    };
+    const std::uint64_t small = peak(20000);
+    const std::uint64_t large = peak(220000);
+    ASSERT_GT(large, small);
+    EXPECT_LE(entrymemory(200000), large - small);
+    EXPECT_GE(entrymemory(1), 3 * sizeof(orderstruct)) << "every solution holds a node an entry";
+}
+
+// ---- Stopped runs leave nothing behind ----
+
+class Stopped : public FileSafety, public testing::WithParamInterface<int> {};
+
+TEST_P(Stopped, DuringTheWriteLeavesNoTemporaryFileAndTheOldResult) {
+    const int signal = GetParam();
+    Launch launch;
+    launch.answers = "problem.txt\nresult.rsl\n" + kAnswersTail;
+    launch.environment = {"FLEETPLAN_TEST_WRITE_PAUSE_MS=60000"};
+    Started started(dir, launch);
+    // Halfway through the write the temporary file holds its first half.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool halfway = false;
+    while (!halfway && std::chrono::steady_clock::now() < deadline) {
+        for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(".fleetplan-", 0) == 0 &&
+                fs::file_size(entry.path()) > 0)
+                halfway = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(halfway) << "the write never got under way";
+    ASSERT_EQ(::kill(started.id(), signal), 0);
+    const Finish f = started.finish();
+    EXPECT_EQ(f.signal, signal) << f.err;
+    EXPECT_FALSE(anytemporary(dir));
+    EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(BySignal, Stopped, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SIGINT    ? "SIGINT"
+                                                : info.param == SIGTERM ? "SIGTERM"
+                                                                        : "SIGHUP");
+                         });
+
+TEST_F(FileSafety, FileSizeLimitIsAnOrdinaryWriteRefusal) {
+    Launch launch;
+    launch.filesizelimit = kResult.size() / 2;
+    const Finish f = run("problem.txt", "result.rsl", launch);
+    EXPECT_TRUE(f.exited) << "stopped by signal " << f.signal;
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, "fleetplan: result.rsl: cannot write: File too large.\n");
+    EXPECT_FALSE(anytemporary(dir));
+    EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult);
+}
+
+} // namespace
