@@ -49,11 +49,13 @@ const std::string kAnswersTail = "3\na\na\na\n";
 
 // How one run of the planner is started.
 struct Launch {
-    std::string answers;
+    std::string answers;                  // standard input
+    std::vector<std::string> arguments;   // the planner's flags; none: the dialogue
     std::vector<std::string> environment; // NAME=value pairs added to the planner's
     std::optional<rlim_t> filesizelimit;  // bytes
     std::optional<rlim_t> addresslimit;   // bytes
     int extrafd = -1;                     // passed on as descriptor 3
+    int stdinfd = -1;                     // standard input instead of the answers
     bool stdoutpipe = false;              // standard output to a pipe the test reads
     std::optional<uid_t> user;            // run as this user (the test runs as root)
 };
@@ -93,8 +95,9 @@ public:
             ::close(outpipe[1]);
             outfd = outpipe[0];
         }
-        if (launch.extrafd >= 0)
-            ::close(launch.extrafd);
+        for (const int handed : {launch.extrafd, launch.stdinfd})
+            if (handed >= 0)
+                ::close(handed);
     }
     Started(const Started &) = delete;
     Started &operator=(const Started &) = delete;
@@ -144,11 +147,14 @@ private:
                       int errwrite, int outwrite) {
         if (::chdir(dir.c_str()) != 0)
             return;
-        const int in = ::open(answers.c_str(), O_RDONLY);
+        const int in = launch.stdinfd >= 0 ? launch.stdinfd : ::open(answers.c_str(), O_RDONLY);
         const int out = outwrite >= 0 ? outwrite : ::open("/dev/null", O_WRONLY);
         if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(errwrite, 2) < 0)
             return;
-        if (launch.extrafd >= 0 && ::dup2(launch.extrafd, 3) < 0)
+        // dup2 onto itself would keep close-on-exec.
+        if (launch.extrafd == 3)
+            ::fcntl(3, F_SETFD, 0);
+        else if (launch.extrafd >= 0 && ::dup2(launch.extrafd, 3) < 0)
             return;
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
             std::signal(signal, SIG_DFL); // whatever the test was started with
@@ -164,7 +170,11 @@ private:
             return;
         for (const std::string &setting : launch.environment)
             ::putenv(const_cast<char *>(setting.c_str()));
-        ::execl(FLEETPLAN_BINARY, FLEETPLAN_BINARY, static_cast<char *>(nullptr));
+        std::vector<char *> argv{const_cast<char *>(FLEETPLAN_BINARY)};
+        for (const std::string &argument : launch.arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(FLEETPLAN_BINARY, argv.data());
     }
 
     static void readsome(int fd, std::string &into) {
@@ -337,7 +347,7 @@ TEST_F(FileSafety, ProblemServedThroughAFifoIsPlanned) {
 
 TEST_F(FileSafety, ProblemServedThroughADescriptorPipeIsPlanned) {
     int served[2];
-    ASSERT_EQ(::pipe(served), 0);
+    ASSERT_EQ(::pipe2(served, O_CLOEXEC), 0);
     Launch launch;
     launch.extrafd = served[0];
     launch.answers = "/dev/fd/3\nresult.rsl\n" + kAnswersTail;
@@ -362,6 +372,22 @@ TEST(ProblemReadOnce, FileReplacedDuringTheRunIsPlannedAsFirstRead) {
     c->buytype = 'a';
     c->Plan('n');
     EXPECT_EQ(c->FormatOutput(c->bestsolution), readfile(fixture + "expected.rsl"));
+}
+
+// With the answers in flags, standard input is free to serve the problem.
+TEST_F(FileSafety, ProblemPipedToStandardInputIsPlanned) {
+    int served[2];
+    ASSERT_EQ(::pipe2(served, O_CLOEXEC), 0);
+    Launch launch;
+    launch.stdinfd = served[0];
+    launch.arguments = {"/dev/stdin", "result.rsl"};
+    Started started(dir, launch);
+    ASSERT_EQ(::write(served[1], kProblem.data(), kProblem.size()),
+              static_cast<ssize_t>(kProblem.size()));
+    ::close(served[1]);
+    const Finish f = started.finish();
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(readfile((dir / "result.rsl").string()), kResult);
 }
 
 // ---- Stopped before planning ----
