@@ -479,6 +479,10 @@ TEST(MemoryEstimate, ProcessLimitCapsWhatTheRunCanGet) {
 // The estimate must never refuse a problem that plans: it stays below what
 // a run's resident size actually grows by with the entries.
 TEST(MemoryEstimate, StaysBelowWhatARunTakes) {
+#ifdef FLEET_SANITIZED
+    GTEST_SKIP() << "the sanitizers' checks make the large run take minutes and add memory of "
+                    "their own";
+#endif
     TempDir scratch;
     auto peak = [&](int entries) {
         const fs::path dir = scratch.file("run" + std::to_string(entries));
