@@ -103,67 +103,106 @@ std::string whyoutside(const CarIdentity &car, const std::vector<ChainService> &
 // horizon, so when a stay begins before the horizon's first day, the first
 // line shows that day and every later line of the car lies `shift` days into
 // its stay, one shift for the whole car. Only a first line on the first day
-// allows a shift; the shifts that put every stay into a gap of its own before
-// some order are kept.
+// allows a shift; the shifts that put every stay into an idle gap, apart from
+// the car's other stays, are kept. In a gap the latest stay prepares the
+// order after it; any other stay prepares nothing.
 struct Placement {
-    std::vector<int> gapstay; // per gap: input index of its stay, or -1
+    std::vector<int> gapstay; // per gap: input index of the stay that prepares its order, or -1
+    std::vector<int> gapof;   // per stay: its gap, or -1 when it has none
     int maxshift = 0;         // largest shift that places every stay; 0 when none
 };
 
-bool placeall(const Timeline &tl, const std::vector<ChainStay> &stays, int length, int shift,
-              std::vector<int> &gapstay) {
-    const std::size_t trailing = tl.gapstart.size() - 1;
-    gapstay.assign(tl.gapstart.size(), -1);
-    for (std::size_t k = 0; k < stays.size(); ++k) {
-        const int g = findgap(tl, stays[k].day - shift, length);
-        if (g < 0 || static_cast<std::size_t>(g) == trailing ||
-            gapstay[static_cast<std::size_t>(g)] >= 0)
-            return false;
-        gapstay[static_cast<std::size_t>(g)] = static_cast<int>(k);
-    }
-    return true;
-}
-
-void reportunplaced(const CarIdentity &car, const std::vector<ChainService> &services,
-                    const Timeline &tl, const std::vector<ChainStay> &stays, int length,
-                    Placement &pl, ChainResult &out) {
-    const std::size_t trailing = tl.gapstart.size() - 1;
-    pl.gapstay.assign(tl.gapstart.size(), -1);
-    std::vector<int> bydate(stays.size());
+std::vector<int> bydate(const std::vector<ChainStay> &stays) {
+    std::vector<int> order(stays.size());
     for (std::size_t k = 0; k < stays.size(); ++k)
-        bydate[k] = static_cast<int>(k);
-    std::sort(bydate.begin(), bydate.end(), [&](int a, int b) {
+        order[k] = static_cast<int>(k);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
         return std::tie(stays[static_cast<std::size_t>(a)].day,
                         stays[static_cast<std::size_t>(a)].line) <
                std::tie(stays[static_cast<std::size_t>(b)].day,
                         stays[static_cast<std::size_t>(b)].line);
     });
-    for (int k : bydate) {
+    return order;
+}
+
+bool placeall(const Timeline &tl, const std::vector<ChainStay> &stays, int length, int shift,
+              Placement &pl) {
+    pl.gapstay.assign(tl.gapstart.size(), -1);
+    pl.gapof.assign(stays.size(), -1);
+    int previousend = -1; // last day of the car's stay before, in date order
+    bool first = true;
+    for (int k : bydate(stays)) {
+        const int from = stays[static_cast<std::size_t>(k)].day - shift;
+        const int g = findgap(tl, from, length);
+        if (g < 0 || (!first && from <= previousend))
+            return false;
+        first = false;
+        previousend = from + length - 1;
+        pl.gapstay[static_cast<std::size_t>(g)] = k;
+        pl.gapof[static_cast<std::size_t>(k)] = g;
+    }
+    return true;
+}
+
+std::string staytext(const CarIdentity &car, const ChainStay &st, int length) {
+    return carname(car.type, car.car) + "'s stay of " + std::to_string(length) + " days from day " +
+           std::to_string(st.day);
+}
+
+void reportunplaced(const CarIdentity &car, const std::vector<ChainService> &services,
+                    const Timeline &tl, const std::vector<ChainStay> &stays, int length,
+                    Placement &pl, ChainResult &out) {
+    pl.gapstay.assign(tl.gapstart.size(), -1);
+    pl.gapof.assign(stays.size(), -1);
+    const ChainStay *previous = nullptr;
+    for (int k : bydate(stays)) {
         const ChainStay &st = stays[static_cast<std::size_t>(k)];
-        const std::string what = carname(car.type, car.car) + "'s stay of " +
-                                 std::to_string(length) + " days from day " +
-                                 std::to_string(st.day);
+        const std::string what = staytext(car, st, length);
         const int g = findgap(tl, st.day, length);
         if (g < 0) {
             violate(out, st.line,
                     what + " is not in the car's idle days: " +
                         whyoutside(car, services, st.day, length));
-        } else if (static_cast<std::size_t>(g) == trailing) {
-            violate(out, st.line, what + " prepares no order: the car serves none after it");
-        } else if (pl.gapstay[static_cast<std::size_t>(g)] >= 0) {
-            const ChainService &next =
-                services[static_cast<std::size_t>(tl.order[static_cast<std::size_t>(g)])];
+        } else if (previous != nullptr && st.day <= previous->day + length - 1) {
             violate(out, st.line,
-                    what + " is a second stay before " + ordertext(next) + " (first: line " +
-                        std::to_string(
-                            stays[static_cast<std::size_t>(pl.gapstay[static_cast<std::size_t>(g)])]
-                                .line) +
-                        ")");
+                    what + " begins while the car is still in the shop for its stay from day " +
+                        std::to_string(previous->day) + " (maint line " +
+                        std::to_string(previous->line) + ")");
         } else {
             pl.gapstay[static_cast<std::size_t>(g)] = k;
+            pl.gapof[static_cast<std::size_t>(k)] = g;
         }
+        if (g >= 0)
+            previous = &st;
         out.certain[static_cast<std::size_t>(k)] = {std::max(st.day, 0),
                                                     std::min(st.day + length - 1, kLastDay)};
+        out.possible[static_cast<std::size_t>(k)] = out.certain[static_cast<std::size_t>(k)];
+    }
+}
+
+// A stay that prepares no order breaks no rule: the car spends the days in
+// the shop and the plan pays for it, so it is named with its cost.
+void warnidle(const CarIdentity &car, const CarAttrib &attrib, const std::vector<ChainStay> &stays,
+              const Placement &pl, ChainResult &out) {
+    const std::size_t trailing = pl.gapstay.size() - 1;
+    for (std::size_t k = 0; k < stays.size(); ++k) {
+        const int g = pl.gapof[k];
+        if (g < 0 || (static_cast<std::size_t>(g) != trailing &&
+                      pl.gapstay[static_cast<std::size_t>(g)] == static_cast<int>(k)))
+            continue;
+        const std::string why =
+            static_cast<std::size_t>(g) == trailing
+                ? "the car serves none after it"
+                : "a later stay (maint line " +
+                      std::to_string(
+                          stays[static_cast<std::size_t>(pl.gapstay[static_cast<std::size_t>(g)])]
+                              .line) +
+                      ") comes before the same order";
+        out.findings.push_back(
+            Finding{Kind::warning, stays[k].line,
+                    staytext(car, stays[k], attrib.Mtime) + " (maint line " +
+                        std::to_string(stays[k].line) + ") prepares no order: " + why +
+                        "; it still takes a shop slot and costs " + std::to_string(attrib.Cmaint)});
     }
 }
 
@@ -172,6 +211,7 @@ Placement placestays(const CarIdentity &car, const CarAttrib &attrib, const Glob
                      const std::vector<ChainStay> &stays, ChainResult &out) {
     Placement pl;
     pl.gapstay.assign(tl.gapstart.size(), -1);
+    pl.gapof.assign(stays.size(), -1);
     const int length = attrib.Mtime;
     if (length <= 0) {
         for (const ChainStay &st : stays)
@@ -187,22 +227,25 @@ Placement placestays(const CarIdentity &car, const CarAttrib &attrib, const Glob
         earliest = std::min(earliest, st.day);
     const int shifts = (length >= 2 && earliest == glob.glsttime) ? length : 1;
     int low = -1;
-    std::vector<int> gapstay;
+    Placement trial;
     for (int shift = 0; shift < shifts; ++shift) {
-        if (!placeall(tl, stays, length, shift, gapstay))
+        if (!placeall(tl, stays, length, shift, trial))
             continue;
         if (low < 0) {
             low = shift;
-            pl.gapstay = gapstay;
+            pl = trial;
         }
         pl.maxshift = shift;
     }
     if (low < 0) {
         reportunplaced(car, services, tl, stays, length, pl, out);
-        return pl;
+    } else {
+        for (std::size_t k = 0; k < stays.size(); ++k) {
+            out.certain[k] = {stays[k].day - low, stays[k].day - pl.maxshift + length - 1};
+            out.possible[k] = {stays[k].day - pl.maxshift, stays[k].day - low + length - 1};
+        }
     }
-    for (std::size_t k = 0; k < stays.size(); ++k)
-        out.certain[k] = {stays[k].day - low, stays[k].day - pl.maxshift + length - 1};
+    warnidle(car, attrib, stays, pl, out);
     return pl;
 }
 
@@ -214,10 +257,25 @@ bool hiddenstay(const CarAttrib &attrib, const GlobalAttrib &glob, const Timelin
     const int length = attrib.Mtime;
     if (length <= 0)
         return true;
+    if (attrib.Mcap > glob.glmcap)
+        return false; // no day of the shop ever has the free slots such a stay needs
     if (tl.gapend[k] - tl.gapstart[k] + 1 < length)
         return false;
     return tl.gapstart[k] + length - 1 < glob.glsttime ||
            tl.gapend[k] - length + 1 + maxshift > glob.glendtime;
+}
+
+// Why an idle gap that needs a stay cannot hold one the file does not show.
+std::string whynostay(const CarAttrib &attrib, const GlobalAttrib &glob, const Timeline &tl,
+                      std::size_t k) {
+    if (attrib.Mcap > glob.glmcap)
+        return ", and none can ever be booked: the type's stays need " +
+               counted(attrib.Mcap, "free shop slot", "free shop slots") + " and the shop has " +
+               std::to_string(glob.glmcap);
+    if (tl.gapend[k] - tl.gapstart[k] + 1 < attrib.Mtime)
+        return ", which are too few for the type's " + std::to_string(attrib.Mtime) +
+               "-day maintenance";
+    return std::string();
 }
 
 // Full allowance always serves; otherwise the days left must cover the
@@ -240,16 +298,12 @@ void simulateallowance(const CarIdentity &car, const CarAttrib &attrib, const Gl
                 out.maint[static_cast<std::size_t>(i)] = Maint::assumed;
                 out.assumed.push_back(i);
             } else {
-                const bool room = tl.gapend[k] - tl.gapstart[k] + 1 >= attrib.Mtime;
                 violate(out, s.line,
                         carname(car.type, car.car) + " has " + std::to_string(left) + " of its " +
                             std::to_string(full) + " days of use left, fewer than the " +
                             std::to_string(days) + " days of " + ordertext(s) +
                             ", and no maintenance stay in its idle " +
-                            period(tl.gapstart[k], tl.gapend[k]) +
-                            (room ? std::string()
-                                  : ", which are too few for the type's " +
-                                        std::to_string(attrib.Mtime) + "-day maintenance"));
+                            period(tl.gapstart[k], tl.gapend[k]) + whynostay(attrib, glob, tl, k));
             }
             // Taken as maintained either way, so one missing stay is reported once.
             left = full;
@@ -269,6 +323,7 @@ ChainResult checkchain(const CarIdentity &car, const CarAttrib &attrib, const Gl
     out.maint.assign(services.size(), Maint::none);
     out.prepares.assign(stays.size(), -1);
     out.certain.assign(stays.size(), {0, -1});
+    out.possible.assign(stays.size(), {0, -1});
     const Timeline tl = buildtimeline(car, services, out);
     const Placement pl = placestays(car, attrib, glob, services, tl, stays, out);
     simulateallowance(car, attrib, glob, services, tl, pl, out);

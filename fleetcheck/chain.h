@@ -35,11 +35,12 @@ struct ChainStay {
 struct ChainResult {
     std::vector<Finding> findings;
     int violations = 0;
-    int charged = 0;                          // maintenance stays charged to the car
-    std::vector<Maint> maint;                 // per service, in input order
-    std::vector<int> prepares;                // per stay: input index of its service, or -1
-    std::vector<std::pair<int, int>> certain; // per stay: days it surely spends in the shop
-    std::vector<int> assumed;                 // input indices of services maintained unseen
+    int charged = 0;                           // maintenance stays charged to the car
+    std::vector<Maint> maint;                  // per service, in input order
+    std::vector<int> prepares;                 // per stay: input index of its service, or -1
+    std::vector<std::pair<int, int>> certain;  // per stay: days it surely spends in the shop
+    std::vector<std::pair<int, int>> possible; // per stay: days it may spend there
+    std::vector<int> assumed;                  // input indices of services maintained unseen
 };
 
 // A car serves orders one after another, free again on each end day; each

@@ -25,6 +25,8 @@ Report Checker::run() {
         OrderNumber &on = numbers[number];
         on.onumber = number;
         on.variants = variants;
+        for (int v : variants)
+            on.total += p.variants[static_cast<std::size_t>(v)].entries;
     }
     readbuys();
     readallocs();
@@ -36,7 +38,7 @@ Report Checker::run() {
         const bool typesfit = checkalloctypes(on);
         findreadings(on);
         if (on.readings.empty()) {
-            if (typesfit && countfits)
+            if (typesfit && countfits && on.unplaced.empty())
                 violate(on.lines.empty() ? 0 : on.lines.back(),
                         "the alloc and rent lines of order " + std::to_string(number) +
                             " fit none of the ways its order lines can be served");
@@ -58,8 +60,11 @@ Report Checker::run() {
     formcomponents();
     for (Component &c : components)
         settle(c);
-    judgeresources();
-    checkshop();
+    Evaluation ev = tryalternatives(evaluate());
+    r.findings.insert(r.findings.end(), ev.findings.begin(), ev.findings.end());
+    r.findings.insert(r.findings.end(), ev.shop.begin(), ev.shop.end());
+    r.undecided = undecided;
+    r.undecided.insert(r.undecided.end(), ev.undecided.begin(), ev.undecided.end());
     addcosts();
     addcounts();
     warnnumbers();

@@ -56,8 +56,9 @@ struct Stay {
 struct Purchase {
     int line = 0;
     int type = 0;
-    int day = 0; // purchase day: the car serves orders from it
-    int car = 0; // its number within the type (1 with the shop off)
+    int day = 0;         // purchase day: the car serves orders from it
+    int car = 0;         // its number within the type (1 with the shop off)
+    bool usable = false; // names a known type and a purchase day of the shop's days
 };
 
 // ---- Figures ----
@@ -72,7 +73,8 @@ struct Costs {
     std::int64_t total = 0;
     // When orders on several lines share a number, the result file may allow
     // several readings; `total` is the cheapest that holds, `dearest` the
-    // dearest. `settled` is false when some readings were too many to try.
+    // dearest. `settled` is false when some readings were too many to try
+    // one by one, and the figures are those of one reading that was found.
     std::int64_t dearest = 0;
     bool settled = true;
 
@@ -99,9 +101,13 @@ struct Report {
     std::vector<Purchase> purchases; // one per buy line, in file order
     std::vector<int> rented;         // per problem variant: its entries rented
     std::vector<int> occupancy;      // per day 0..730: cars surely in the shop
+    // What the checker could not decide, each a sentence; when any is left
+    // and no violation is certain, the plan is not verified.
+    std::vector<std::string> undecided;
 
     int count(Kind kind) const;
     bool holds() const { return count(Kind::violation) == 0; }
+    bool verified() const { return holds() && undecided.empty(); }
 };
 
 Report checkplan(const Problem &problem, const ResultPlan &plan);

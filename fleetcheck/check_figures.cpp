@@ -34,7 +34,7 @@ void Checker::addcosts() {
             ov.duration() * r.rented[v];
     }
     for (const Purchase &pu : r.purchases) {
-        if (!validtype(pu.type))
+        if (!pu.usable)
             continue;
         const CarAttrib &a = p.cars[static_cast<std::size_t>(pu.type)];
         c.purchase += a.Cbuy;
@@ -107,10 +107,18 @@ void Checker::warnnumbers() {
                 if (n != number)
                     joint += (joint.empty() ? " (with order " : ", ") + std::to_string(n);
             joint += joint.empty() ? "" : ", sharing cars)";
-            if (!c.tried)
+            if (!c.tried && !c.decided)
                 outcome = "its readings" + joint +
-                          " are too many to try; one is checked and its "
-                          "findings are notes";
+                          " are too many to try, and a search for one that holds ran out "
+                          "before it ended";
+            else if (!c.tried && c.holding > 0)
+                outcome = "its readings" + joint +
+                          " are too many to try one by one; a search found one that holds, "
+                          "whose figures are given";
+            else if (!c.tried)
+                outcome = "its readings" + joint +
+                          " are too many to try one by one, and a search shows that none "
+                          "holds";
             else if (c.holding == 0)
                 outcome = "no reading" + joint +
                           " holds; the findings are those of the reading "

@@ -21,9 +21,12 @@ void Checker::readbuys() {
             violate(l.line, "type " + std::to_string(l.a) + " may be bought at most " +
                                 counted(attrib.Maxbuy, "time", "times") +
                                 ", and this is purchase " + std::to_string(n));
-        if (l.b < 0 || l.b > kLastDay)
+        if (l.b < 0 || l.b > kLastDay) {
             violate(l.line, "the purchase day " + std::to_string(l.b) + " lies outside days 0 to " +
                                 std::to_string(kLastDay));
+            continue;
+        }
+        r.purchases.back().usable = true;
         if (p.shopon()) {
             const int expected = attrib.Stock + n;
             if (l.c != expected)
@@ -93,8 +96,11 @@ void Checker::readrents() {
         }
         OrderNumber &on = it->second;
         on.lines.push_back(l.line);
-        if (l.c < 1) {
-            violate(l.line, "a rent line covers at least one entry, not " + std::to_string(l.c));
+        if (l.c < 1 || l.c > on.total) {
+            violate(l.line, "order " + std::to_string(l.b) + " has " +
+                                counted(on.total, "entry", "entries") +
+                                ", so a rent line covers 1 to " + std::to_string(on.total) +
+                                " of them, not " + std::to_string(l.c));
             continue;
         }
         on.rents.push_back(static_cast<int>(k));
@@ -134,10 +140,12 @@ void Checker::readmaints() {
                                 std::to_string(bought(l.a)) + " bought");
             continue;
         }
-        if (l.c < p.glob.glsttime || l.c > p.glob.glendtime)
+        if (l.c < p.glob.glsttime || l.c > p.glob.glendtime) {
             violate(l.line, "the stay is dated day " + std::to_string(l.c) +
                                 ", but maint lines show only the horizon's " +
                                 period(p.glob.glsttime, p.glob.glendtime));
+            continue;
+        }
         st.usable = true;
         carstays[carkey(l.a, l.b)].push_back(index);
     }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <tuple>
 
+#include "placement.h"
 #include "text.h"
 
 namespace fleetcheck::detail {
@@ -15,10 +16,9 @@ namespace fleetcheck::detail {
 // into the next line of the same number and count an entry twice, so there
 // only too few is wrong.
 bool Checker::checkcount(OrderNumber &on) {
-    int &total = on.total;
+    const int total = on.total;
     bool onetype = true;
     for (int v : on.variants) {
-        total += variant(v).entries;
         onetype = onetype && variant(v).reqtype == variant(on.variants[0]).reqtype;
     }
     std::sort(on.lines.begin(), on.lines.end());
@@ -32,7 +32,7 @@ bool Checker::checkcount(OrderNumber &on) {
         for (int k : on.rents)
             weight[plan.rents[static_cast<std::size_t>(k)].line] =
                 onetype ? plan.rents[static_cast<std::size_t>(k)].c : 0;
-        int served = 0;
+        std::int64_t served = 0;
         for (const auto &[line, w] : weight) {
             served += w;
             if (served > total) {
@@ -121,6 +121,8 @@ std::int64_t Checker::readingcost(const OrderNumber &on, const std::vector<int> 
 // Every way to give each alloc line of the number one of its distinct orders,
 // of an accepted type and within the entries ordered. Alloc lines naming the
 // same car are interchangeable, so their orders are taken in rising order.
+// A flow first tells whether any way exists, so the walk is spared numbers
+// that have none; a walk that runs too long stops as too many.
 void Checker::findreadings(OrderNumber &on) {
     const std::size_t n = on.allocs.size();
     std::sort(on.allocs.begin(), on.allocs.end(), [&](int a, int b) {
@@ -133,16 +135,28 @@ void Checker::findreadings(OrderNumber &on) {
         on.readings.back().cost = readingcost(on, on.readings.back().variantof);
         return;
     }
+    placeorreport(on);
+    if (!on.placeable)
+        return;
+    if (static_cast<long>(n) > kMaxSteps) {
+        on.toomany = true;
+        return;
+    }
     std::vector<int> chosen(n, 0);
     std::vector<int> assigned(on.variants.size(), 0);
+    long steps = 0;
     auto same = [&](std::size_t k) {
         const Service &x = r.services[static_cast<std::size_t>(on.allocs[k])];
         const Service &y = r.services[static_cast<std::size_t>(on.allocs[k - 1])];
         return x.type == y.type && x.car == y.car;
     };
-    auto search = [&](auto &&self, std::size_t k) -> void {
+    auto walk = [&](auto &&self, std::size_t k) -> void {
         if (on.toomany)
             return;
+        if (++steps > kMaxSteps) {
+            on.toomany = true;
+            return;
+        }
         if (k == n) {
             if (!rentsfit(on, assigned))
                 return;
@@ -166,7 +180,87 @@ void Checker::findreadings(OrderNumber &on) {
             --assigned[v];
         }
     };
-    search(search, 0);
+    walk(walk, 0);
+    if (on.toomany && on.readings.empty()) {
+        // Stopped before the first reading: keep the flow's, which fits the counts.
+        Reading found{placelines(placement({on.onumber})).value(), 0};
+        found.cost = readingcost(on, found.variantof);
+        on.readings.push_back(found);
+    }
+}
+
+// The number's orders, per requested type, take between the least and the
+// most alloc lines that leave its rent lines true: with rent lines of a type
+// its rented entries are at least one and at most what those lines count;
+// without any, none of its entries is rented. With one requested type the
+// count of every line is checked on its own.
+PlacementProblem Checker::placement(const std::vector<int> &numbersof) const {
+    PlacementProblem pp;
+    for (int number : numbersof) {
+        const OrderNumber &on = numbers.at(number);
+        const int firstorder = static_cast<int>(pp.room.size());
+        std::map<int, std::pair<int, int>> groups; // requested type -> (group, entries)
+        for (int v : on.variants) {
+            const auto [it, fresh] = groups.try_emplace(
+                variant(v).reqtype, std::pair<int, int>{static_cast<int>(pp.bounds.size()), 0});
+            if (fresh)
+                pp.bounds.push_back({0, 0});
+            it->second.second += variant(v).entries;
+            pp.room.push_back(variant(v).entries);
+            pp.groupof.push_back(it->second.first);
+        }
+        std::map<int, std::int64_t> listed;
+        for (int k : on.rents)
+            listed[plan.rents[static_cast<std::size_t>(k)].a] +=
+                plan.rents[static_cast<std::size_t>(k)].c;
+        for (const auto &[type, group] : groups) {
+            const auto &[g, entries] = group;
+            auto &bound = pp.bounds[static_cast<std::size_t>(g)];
+            if (groups.size() == 1)
+                bound = {0, entries};
+            else if (listed.count(type) == 0)
+                bound = {entries, entries};
+            else
+                bound = {static_cast<int>(std::max<std::int64_t>(0, entries - listed[type])),
+                         entries - 1};
+        }
+        for (int i : on.allocs) {
+            std::vector<int> choices;
+            for (std::size_t v = 0; v < on.variants.size(); ++v)
+                if (variant(on.variants[v]).accepts(r.services[static_cast<std::size_t>(i)].type))
+                    choices.push_back(firstorder + static_cast<int>(v));
+            pp.choices.push_back(choices);
+        }
+    }
+    return pp;
+}
+
+// Whether some reading gives every alloc line of the number an order; when
+// none does, the lines that no reading can place are violations of their own.
+void Checker::placeorreport(OrderNumber &on) {
+    PlacementProblem pp = placement({on.onumber});
+    on.placeable = placelines(pp).has_value();
+    if (on.placeable || on.allocs.size() > kMaxPlacedLines)
+        return;
+    for (std::size_t k = 0; k < on.allocs.size(); ++k) {
+        const std::vector<int> choices = pp.choices[k];
+        bool fits = false;
+        for (std::size_t c = 0; c < choices.size() && !fits; ++c) {
+            pp.choices[k] = {choices[c]};
+            fits = placelines(pp).has_value();
+        }
+        pp.choices[k] = choices;
+        if (fits)
+            continue;
+        const Service &s = r.services[static_cast<std::size_t>(on.allocs[k])];
+        on.unplaced.push_back(s.line);
+        violate(s.line, "no reading of the alloc and rent lines of order " +
+                            std::to_string(on.onumber) +
+                            " gives this line one of the order's lines that type " +
+                            std::to_string(s.type) +
+                            " may serve: those are taken by its other lines, or its rent lines "
+                            "leave them unrented");
+    }
 }
 
 void Checker::apply(const OrderNumber &on, const Reading &reading) {
@@ -233,7 +327,7 @@ void Checker::settle(Component &c) {
             break;
     }
     if (!c.tried) {
-        unsettled.insert(c.resources.begin(), c.resources.end());
+        search(c);
         return;
     }
     std::vector<std::size_t> pick(c.numbers.size(), 0);
@@ -271,6 +365,12 @@ void Checker::settle(Component &c) {
     c.cheapest = chosen.cheapest;
     c.dearest = chosen.dearest;
     const std::vector<std::size_t> &best = chosen.holding > 0 ? chosen.best : fewestpick;
+    if (chosen.holding > 0) {
+        c.alternatives.push_back(best);
+        for (const std::vector<std::size_t> &other : chosen.some)
+            if (other != best)
+                c.alternatives.push_back(other);
+    }
     for (std::size_t k = 0; k < c.numbers.size(); ++k)
         apply(numbers[c.numbers[k]], numbers[c.numbers[k]].readings[best[k]]);
 }

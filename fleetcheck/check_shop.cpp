@@ -1,199 +1,221 @@
-// The cars' timelines, or the types' counts with the shop off, and the
-// shop's days.
+// The shop's days: no day holds more cars than its slots, and every stay
+// finds its type's free slots on each of its days when it is booked.
 #include "checker.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 
 #include "text.h"
 
 namespace fleetcheck::detail {
 
-// The order entries one resource (a car, or a type with the shop off) serves.
-std::vector<ChainService> Checker::servicesof(int resource) const {
-    std::vector<ChainService> services;
-    if (const auto it = resourceservices.find(resource); it != resourceservices.end())
-        for (int i : it->second) {
-            const Service &s = r.services[static_cast<std::size_t>(i)];
-            if (s.variant < 0)
-                continue;
-            const OrderVariant &v = variant(s.variant);
-            services.push_back(ChainService{s.line, v.onumber, v.sttime, v.endtime});
-        }
-    return services;
-}
+namespace {
 
-ChainResult Checker::evalcar(int key) const {
-    CarIdentity identity;
-    identity.type = key / kCarKeyBase;
-    identity.car = key % kCarKeyBase;
-    const auto bought = boughtcar.find(key);
-    if (identity.car > p.cars[static_cast<std::size_t>(identity.type)].Stock &&
-        bought != boughtcar.end()) {
-        const Purchase &pu = r.purchases[static_cast<std::size_t>(bought->second)];
-        identity.bought = true;
-        identity.from = pu.day;
-        identity.buyline = pu.line;
-    }
-    const std::vector<ChainService> services = servicesof(key);
-    std::vector<ChainStay> stays;
-    if (const auto it = carstays.find(key); it != carstays.end())
-        for (int k : it->second)
-            stays.push_back(ChainStay{r.stays[static_cast<std::size_t>(k)].line,
-                                      plan.maints[static_cast<std::size_t>(k)].c});
-    return checkchain(identity, p.cars[static_cast<std::size_t>(identity.type)], p.glob, services,
-                      stays);
-}
+constexpr int kMaxJointBookings = 14; // stays booked in an unknown order, tried in every order
+constexpr int kIdle = std::numeric_limits<int>::max(); // a stay that prepares no order
 
-std::vector<Finding> Checker::evaltype(int type) const {
-    const std::vector<ChainService> services = servicesof(type);
-    std::vector<int> days;
-    for (int k : typepurchases[static_cast<std::size_t>(type)])
-        days.push_back(r.purchases[static_cast<std::size_t>(k)].day);
-    return checktypecount(type, p.cars[static_cast<std::size_t>(type)].Stock, days, services);
-}
-
-int Checker::evalresource(int resource, std::int64_t &maintcost) const {
-    if (!p.shopon())
-        return static_cast<int>(evaltype(resource).size());
-    const ChainResult res = evalcar(resource);
-    maintcost += static_cast<std::int64_t>(res.charged) *
-                 p.cars[static_cast<std::size_t>(resource / kCarKeyBase)].Cmaint;
-    return res.violations;
-}
-
-void Checker::takecar(int key, const ChainResult &res) {
-    const bool unsure = unsettled.count(key) > 0;
-    for (Finding f : res.findings) {
-        if (unsure) {
-            f.kind = Kind::note;
-            f.text = "unverified, as its order numbers have too many readings: " + f.text;
-        }
-        r.findings.push_back(f);
-    }
-    const auto svc = resourceservices.find(key);
-    std::vector<int> inputs;
-    if (svc != resourceservices.end())
-        for (int i : svc->second)
-            if (r.services[static_cast<std::size_t>(i)].variant >= 0)
-                inputs.push_back(i);
-    for (std::size_t k = 0; k < inputs.size(); ++k)
-        r.services[static_cast<std::size_t>(inputs[k])].maint = res.maint[k];
-    const auto st = carstays.find(key);
-    if (st != carstays.end())
-        for (std::size_t k = 0; k < st->second.size(); ++k) {
-            Stay &stay = r.stays[static_cast<std::size_t>(st->second[k])];
-            stay.firstday = res.certain[k].first;
-            stay.lastday = res.certain[k].second;
-            stay.prepares =
-                res.prepares[k] >= 0 ? inputs[static_cast<std::size_t>(res.prepares[k])] : -1;
-        }
-    maintcharged[key] = res.charged;
-    const CarAttrib &attrib = p.cars[static_cast<std::size_t>(key / kCarKeyBase)];
-    for (int k : res.assumed) {
-        if (attrib.Mtime <= 0)
-            ++assumedzero[key / kCarKeyBase];
-        else
-            ++assumedoutside;
-        if (assumedexample.empty() && attrib.Mtime > 0) {
-            const Service &s =
-                r.services[static_cast<std::size_t>(inputs[static_cast<std::size_t>(k)])];
-            assumedexample = carname(s.type, s.car) + " before order " +
-                             std::to_string(variant(s.variant).onumber) + " (alloc line " +
-                             std::to_string(s.line) + ")";
-        }
-    }
-}
-
-void Checker::judgeresources() {
-    if (!p.shopon()) {
-        for (const auto &[type, services] : resourceservices)
-            for (const Finding &f : evaltype(type))
-                r.findings.push_back(f);
-        return;
-    }
-    std::set<int> cars;
-    for (const auto &[key, services] : resourceservices)
-        cars.insert(key);
-    for (const auto &[key, stays] : carstays)
-        cars.insert(key);
-    for (int key : cars)
-        takecar(key, evalcar(key));
-}
-
-// ---- The shop: slots per day, and the free slots a type needs ----
-
-void Checker::checkshop() {
-    r.occupancy.assign(kShopDays, 0);
-    std::vector<std::vector<int>> onday(kShopDays);
-    for (std::size_t k = 0; k < r.stays.size(); ++k) {
-        const Stay &st = r.stays[k];
-        if (!st.usable)
-            continue;
-        for (int d = std::max(st.firstday, 0); d <= std::min(st.lastday, kLastDay); ++d) {
-            ++r.occupancy[static_cast<std::size_t>(d)];
-            onday[static_cast<std::size_t>(d)].push_back(static_cast<int>(k));
-        }
-    }
-    if (!p.shopon())
-        return;
-    checkslots(onday);
-    checkthreshold(onday);
-}
+// A stay as the shop sees it: its days, the free slots it needs and when it
+// is booked (the start day of the order it prepares).
+struct Booking {
+    int index = 0; // into the report's stays
+    int line = 0;
+    int type = 0;
+    int car = 0;
+    int first = 0;
+    int last = -1;
+    int need = 0;
+    int when = kIdle;
+};
 
 // The stay that does not fit is the first one listed beyond the capacity.
-void Checker::checkslots(const std::vector<std::vector<int>> &onday) {
-    const int capacity = p.glob.glmcap;
+void checkslots(const std::vector<Booking> &bookings, int capacity,
+                std::vector<Finding> &findings) {
+    std::vector<std::vector<int>> onday(kShopDays);
+    for (const Booking &b : bookings)
+        for (int d = b.first; d <= b.last; ++d)
+            onday[static_cast<std::size_t>(d)].push_back(b.line);
+    auto over = [&](int d) {
+        return static_cast<int>(onday[static_cast<std::size_t>(d)].size()) > capacity;
+    };
     for (int d = 0; d < kShopDays; ++d) {
-        if (r.occupancy[static_cast<std::size_t>(d)] <= capacity)
+        if (!over(d))
             continue;
         int last = d;
-        while (last + 1 < kShopDays && r.occupancy[static_cast<std::size_t>(last + 1)] > capacity)
+        while (last + 1 < kShopDays && over(last + 1))
             ++last;
-        std::vector<int> lines;
-        for (int k : onday[static_cast<std::size_t>(d)])
-            lines.push_back(r.stays[static_cast<std::size_t>(k)].line);
+        std::vector<int> lines = onday[static_cast<std::size_t>(d)];
         std::sort(lines.begin(), lines.end());
         const std::string when = d == last ? "day " + std::to_string(d) : period(d, last);
-        violate(lines[static_cast<std::size_t>(capacity)],
-                "the shop holds " + std::to_string(r.occupancy[static_cast<std::size_t>(d)]) +
-                    " cars on " + when + ", above its capacity of " + std::to_string(capacity));
+        findings.push_back(Finding{Kind::violation, lines[static_cast<std::size_t>(capacity)],
+                                   "the shop holds " + std::to_string(lines.size()) + " cars on " +
+                                       when + ", above its capacity of " +
+                                       std::to_string(capacity)});
         d = last;
     }
 }
 
-// A type's stay needs Mcap free slots on each of its days when it is booked.
-// Stays for orders that start earlier were surely booked before it; those
-// for orders starting the same day may not have been, and are not counted.
-void Checker::checkthreshold(const std::vector<std::vector<int>> &onday) {
-    auto preparedstart = [&](const Stay &st) {
-        if (st.prepares < 0)
-            return -1;
-        const Service &s = r.services[static_cast<std::size_t>(st.prepares)];
-        if (numbers.at(variant(s.variant).onumber).readings.size() > 1)
-            return -1;
-        return variant(s.variant).sttime;
-    };
-    for (const Stay &st : r.stays) {
-        const int mine = st.usable ? preparedstart(st) : -1;
-        if (mine < 0)
+// Stays booked at one moment in an unknown order: the set of stays that can
+// be booked first, grown one stay at a time, each finding its free slots
+// with the earlier ones of the set in the shop. The largest set reached
+// tells which stay is left without room.
+std::vector<std::size_t> bookable(const std::vector<const Booking *> &joint,
+                                  const std::vector<int> &booked, int capacity) {
+    const std::size_t n = joint.size();
+    std::vector<bool> reached(std::size_t{1} << n, false);
+    reached[0] = true;
+    std::size_t best = 0;
+    for (std::size_t mask = 0; mask < reached.size(); ++mask) {
+        if (!reached[mask])
             continue;
-        const int need = p.cars[static_cast<std::size_t>(st.type)].Mcap;
-        for (int d = std::max(st.firstday, 0); d <= std::min(st.lastday, kLastDay); ++d) {
-            int before = 0;
-            for (int k : onday[static_cast<std::size_t>(d)]) {
-                const int other = preparedstart(r.stays[static_cast<std::size_t>(k)]);
-                before += (other >= 0 && other < mine) ? 1 : 0;
+        if (std::popcount(mask) > std::popcount(best))
+            best = mask;
+        for (std::size_t k = 0; k < n; ++k) {
+            if ((mask >> k) & 1U)
+                continue;
+            bool fits = true;
+            for (int d = joint[k]->first; d <= joint[k]->last && fits; ++d) {
+                int taken = booked[static_cast<std::size_t>(d)];
+                for (std::size_t j = 0; j < n; ++j)
+                    taken += ((mask >> j) & 1U) != 0 && joint[j]->first <= d && d <= joint[j]->last;
+                fits = capacity - taken >= joint[k]->need;
             }
-            if (p.glob.glmcap - before < need) {
-                violate(st.line, carname(st.type, st.car) + "'s stay needs " +
-                                     std::to_string(need) + " free shop slots on day " +
-                                     std::to_string(d) + ", but stays booked before it for " +
-                                     "earlier orders leave " +
-                                     std::to_string(p.glob.glmcap - before));
-                break;
-            }
+            if (fits)
+                reached[mask | (std::size_t{1} << k)] = true;
         }
     }
+    std::vector<std::size_t> left;
+    for (std::size_t k = 0; k < n; ++k)
+        if (((best >> k) & 1U) == 0)
+            left.push_back(k);
+    return left;
+}
+
+std::string bookingtext(const Booking &b) {
+    return carname(b.type, b.car) + "'s stay needs " +
+           counted(b.need, "free shop slot", "free shop slots") +
+           " on each of its days when it is booked";
+}
+
+// Stays are booked in the order of the entries they prepare; for entries
+// starting on one day the file does not tell the order, so some order of
+// their stays must work. A stay that prepares nothing is taken as booked
+// after all others.
+void checkthreshold(std::vector<Booking> bookings, int capacity, std::vector<Finding> &findings,
+                    bool &undecided) {
+    std::stable_sort(bookings.begin(), bookings.end(),
+                     [](const Booking &a, const Booking &b) { return a.when < b.when; });
+    std::vector<int> booked(kShopDays, 0);
+    for (std::size_t from = 0; from < bookings.size();) {
+        std::size_t to = from;
+        while (to < bookings.size() && bookings[to].when == bookings[from].when)
+            ++to;
+        // Stays of one moment that share no day do not meet; take them in
+        // groups that do, by first day.
+        std::vector<const Booking *> moment;
+        for (std::size_t k = from; k < to; ++k)
+            moment.push_back(&bookings[k]);
+        std::sort(moment.begin(), moment.end(),
+                  [](const Booking *a, const Booking *b) { return a->first < b->first; });
+        for (std::size_t g = 0; g < moment.size();) {
+            std::size_t h = g + 1;
+            int reach = moment[g]->last;
+            while (h < moment.size() && moment[h]->first <= reach) {
+                reach = std::max(reach, moment[h]->last);
+                ++h;
+            }
+            const std::vector<const Booking *> joint(moment.begin() + static_cast<long>(g),
+                                                     moment.begin() + static_cast<long>(h));
+            g = h;
+            if (joint.size() > static_cast<std::size_t>(kMaxJointBookings)) {
+                undecided = true;
+                continue;
+            }
+            const std::vector<std::size_t> left = bookable(joint, booked, capacity);
+            if (left.empty())
+                continue;
+            const Booking &stuck = *joint[left.front()];
+            std::string others;
+            for (const Booking *b : joint)
+                if (b != &stuck)
+                    others += (others.empty() ? "" : ", ") + std::to_string(b->line);
+            std::string text = bookingtext(stuck);
+            if (others.empty()) {
+                int fewest = capacity;
+                int day = stuck.first;
+                for (int d = stuck.first; d <= stuck.last; ++d)
+                    if (capacity - booked[static_cast<std::size_t>(d)] < fewest) {
+                        fewest = capacity - booked[static_cast<std::size_t>(d)];
+                        day = d;
+                    }
+                text += ", but on day " + std::to_string(day) +
+                        " the stays booked before it leave " + std::to_string(fewest) +
+                        " of the shop's " + std::to_string(capacity);
+            } else {
+                text += ", and the stays of maint lines " + others +
+                        (stuck.when == kIdle ? ", which prepare no order either,"
+                                             : ", for entries that start on the same day,") +
+                        " may be booked before or after it; in no order of booking them does "
+                        "each find its free slots";
+            }
+            findings.push_back(Finding{Kind::violation, stuck.line, text});
+        }
+        for (std::size_t k = from; k < to; ++k)
+            for (int d = bookings[k].first; d <= bookings[k].last; ++d)
+                ++booked[static_cast<std::size_t>(d)];
+        from = to;
+    }
+}
+
+} // namespace
+
+// Checked twice: on the days each stay surely spends in the shop, and on
+// every day it may spend there (a stay across the horizon's first day may
+// lie a few days either way). A breach on the sure days is one under this
+// reading; one only on the days it may take leaves the shop undecided.
+void Checker::checkshop(Evaluation &ev) {
+    r.occupancy.assign(kShopDays, 0);
+    std::vector<Booking> sure;
+    std::vector<Booking> wide;
+    for (std::size_t k = 0; k < r.stays.size(); ++k) {
+        const Stay &st = r.stays[k];
+        if (!st.usable)
+            continue;
+        Booking b{static_cast<int>(k),
+                  st.line,
+                  st.type,
+                  st.car,
+                  std::max(st.firstday, 0),
+                  std::min(st.lastday, kLastDay),
+                  p.cars[static_cast<std::size_t>(st.type)].Mcap,
+                  kIdle};
+        if (st.prepares >= 0) {
+            const Service &s = r.services[static_cast<std::size_t>(st.prepares)];
+            b.when = variant(s.variant).sttime;
+        }
+        for (int d = b.first; d <= b.last; ++d)
+            ++r.occupancy[static_cast<std::size_t>(d)];
+        sure.push_back(b);
+        b.first = std::max(staypossible[k].first, 0);
+        b.last = std::min(staypossible[k].second, kLastDay);
+        wide.push_back(b);
+    }
+    if (!p.shopon())
+        return;
+    bool undecided = false;
+    checkslots(sure, p.glob.glmcap, ev.shop);
+    checkthreshold(sure, p.glob.glmcap, ev.shop, undecided);
+    if (!ev.shop.empty()) {
+        ev.shopfails = true;
+        return;
+    }
+    checkslots(wide, p.glob.glmcap, ev.shop);
+    checkthreshold(wide, p.glob.glmcap, ev.shop, undecided);
+    ev.shopunsure = !ev.shop.empty();
+    if (undecided)
+        ev.undecided.push_back("more than " + std::to_string(kMaxJointBookings) +
+                               " stays for entries that start on one day share shop days, too "
+                               "many to try every order of booking them");
 }
 
 } // namespace fleetcheck::detail

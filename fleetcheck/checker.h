@@ -12,11 +12,17 @@
 
 #include "chain.h"
 #include "check.h"
+#include "placement.h"
 
 namespace fleetcheck::detail {
 
-constexpr int kMaxReadings = 256;       // ways to match one order number's lines, tried
-constexpr long kMaxCombinations = 4096; // joint readings of order numbers sharing cars, tried
+constexpr int kMaxReadings = 256;             // ways to match one order number's lines, tried
+constexpr long kMaxCombinations = 4096;       // joint readings of order numbers sharing cars, tried
+constexpr long kMaxSteps = 200000;            // steps of one search for readings, before giving up
+constexpr int kMaxUnitOptions = 512;          // readings of one car's lines, when searched
+constexpr std::size_t kMaxAlternatives = 16;  // holding readings of a component kept for the shop
+constexpr long kMaxShopTrials = 64;           // joint alternatives tried against the shop
+constexpr std::size_t kMaxPlacedLines = 2000; // lines of one number tested one by one
 constexpr int kCarKeyBase = kMaxCarsPerType + 1;
 inline int carkey(int type, int car) {
     return type * kCarKeyBase + car;
@@ -34,8 +40,11 @@ struct Tally {
     std::int64_t cheapest = 0;
     std::int64_t dearest = 0;
     std::vector<std::size_t> best;
+    std::vector<std::vector<std::size_t>> some; // the first few that hold
 
     void add(std::int64_t cost, const std::vector<std::size_t> &pick) {
+        if (some.size() < kMaxAlternatives)
+            some.push_back(pick);
         if (holding == 0 || cost < cheapest) {
             cheapest = cost;
             best = pick;
@@ -47,15 +56,17 @@ struct Tally {
 
 struct OrderNumber {
     int onumber = 0;
-    std::vector<int> variants; // problem variant indices
-    std::vector<int> allocs;   // services naming it with a known type
-    std::vector<int> lines;    // every alloc and rent line naming it, as (file line)
-    int claimed = 0;           // alloc lines naming it, of any type
-    int total = 0;             // entries ordered under the number
-    int rentcount = 0;         // entries its rent lines cover
-    std::vector<int> rents;    // rent line indices
+    std::vector<int> variants;  // problem variant indices
+    std::vector<int> allocs;    // services naming it with a known type
+    std::vector<int> lines;     // every alloc and rent line naming it, as (file line)
+    int claimed = 0;            // alloc lines naming it, of any type
+    int total = 0;              // entries ordered under the number
+    std::int64_t rentcount = 0; // entries its rent lines cover
+    std::vector<int> rents;     // rent line indices
     std::vector<Reading> readings;
     bool toomany = false;
+    bool placeable = true;     // some reading gives every alloc line an order
+    std::vector<int> unplaced; // alloc lines no reading can give an order
     int component = -1;
 };
 
@@ -67,7 +78,22 @@ struct Component {
     bool inorder = false;       // those readings keep the writer's order
     std::int64_t cheapest = 0;
     std::int64_t dearest = 0;
-    bool tried = true;
+    bool tried = true;   // every joint reading was tried; else one was searched for
+    bool decided = true; // the search ran to its end
+    // Joint readings that hold (a reading per number), the applied one first.
+    std::vector<std::vector<std::size_t>> alternatives;
+};
+
+// The findings of one reading of the whole plan: certain violations,
+// warnings and notes, and what it leaves open.
+struct Evaluation {
+    std::vector<Finding> findings;
+    std::vector<Finding> shop; // the shop's violations under this reading
+    std::vector<std::string> undecided;
+    bool shopfails = false;  // the shop breaks under this reading, whatever days stays take
+    bool shopunsure = false; // it breaks on some of the days the stays may take
+
+    bool holds() const;
 };
 
 class Checker {
@@ -85,12 +111,13 @@ private:
     std::map<int, std::vector<int>> resourceservices; // resource -> service indices
     std::map<int, std::vector<int>> carstays;         // car key -> stay indices
     std::vector<Component> components;
-    std::vector<std::pair<int, int>> allocbounds; // per service: start-day bounds from order
-    std::vector<std::pair<int, int>> rentbounds;  // per rent line: the same
-    std::set<int> unsettled;                      // resources whose readings were too many to try
-    std::map<int, int> maintcharged;              // car key -> stays charged
-    std::map<int, int> assumedzero;               // per type: stays taken as booked, of 0 days
-    int assumedoutside = 0;                       // stays taken as booked: outside the horizon
+    std::vector<std::pair<int, int>> allocbounds;  // per service: start-day bounds from order
+    std::vector<std::pair<int, int>> rentbounds;   // per rent line: the same
+    std::vector<std::pair<int, int>> staypossible; // per stay: the days it may spend in the shop
+    std::vector<std::string> undecided;            // what the readings leave open
+    std::map<int, int> maintcharged;               // car key -> stays charged
+    std::map<int, int> assumedzero;                // per type: stays taken as booked, of 0 days
+    int assumedoutside = 0;                        // stays taken as booked: outside the horizon
     std::string assumedexample;
 
     void add(Kind kind, int line, std::string text) {
@@ -111,11 +138,14 @@ private:
     bool checkcount(OrderNumber &on);
     bool checkalloctypes(const OrderNumber &on);
     void findreadings(OrderNumber &on);
+    PlacementProblem placement(const std::vector<int> &numbersof) const;
+    void placeorreport(OrderNumber &on);
     bool rentsfit(const OrderNumber &on, const std::vector<int> &assigned) const;
     std::int64_t readingcost(const OrderNumber &on, const std::vector<int> &variantof) const;
     void apply(const OrderNumber &on, const Reading &reading);
     void formcomponents();
     void settle(Component &c);
+    void search(Component &c);
     bool keepsorder(const Component &c) const;
     void orderbounds();
     bool inorder(const OrderNumber &on, const std::vector<int> &variantof,
@@ -124,11 +154,12 @@ private:
     ChainResult evalcar(int key) const;
     std::vector<Finding> evaltype(int type) const;
     int evalresource(int resource, std::int64_t &maintcost) const;
-    void judgeresources();
-    void takecar(int key, const ChainResult &res);
-    void checkshop();
-    void checkslots(const std::vector<std::vector<int>> &onday);
-    void checkthreshold(const std::vector<std::vector<int>> &onday);
+    Evaluation evaluate();
+    void clearreading();
+    void judgeresources(Evaluation &ev);
+    void takecar(int key, const ChainResult &res, Evaluation &ev);
+    void checkshop(Evaluation &ev);
+    Evaluation tryalternatives(Evaluation first);
     void addcosts();
     void addcounts();
     void warnnumbers();

@@ -1,16 +1,17 @@
 // fleetcheck: checks a result file against its problem and shows what the
 // plan costs; it can also draw the plan as one self-contained page and write
 // its figures as JSON and its entries as CSV.
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "check.h"
 #include "commandline.h"
 #include "export.h"
 #include "fileread.h"
 #include "html.h"
+#include "outputfile.h"
 #include "version.h"
 
 namespace {
@@ -51,14 +52,6 @@ int parsearguments(int argc, char **argv, Arguments &args) {
     return parsecommandline(app, argc, argv, std::cout, std::cerr);
 }
 
-void writefile(const std::string &path, const std::string &text, const char *what) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out)
-        throw InputError(path + ": cannot write the " + what + ".");
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -67,17 +60,34 @@ int main(int argc, char **argv) {
     if (status >= 0)
         return status;
     try {
+        const std::vector<std::string> outputs{args.html, args.json, args.csv};
+        for (const std::string &output : outputs)
+            if (!output.empty())
+                fleetcheck::refuseinputasoutput(output, {args.problem, args.result});
         const fleetcheck::Problem problem = fleetcheck::readproblem(args.problem);
-        const fleetcheck::ResultPlan plan = fleetcheck::readresult(args.result);
+        const fleetcheck::ResultPlan plan =
+            fleetcheck::readresult(args.result, problem.resultlines());
         const fleetcheck::Report report = fleetcheck::checkplan(problem, plan);
-        std::cout << fleetcheck::formatreport(problem, plan, report) << std::flush;
+        // Everything is made before anything is printed or written, so a plan
+        // too large for memory ends in one message rather than after a full
+        // report.
+        const std::string text = fleetcheck::formatreport(problem, plan, report);
+        const std::string page =
+            args.html.empty() ? std::string() : fleetcheck::renderhtml(problem, plan, report);
+        const std::string json =
+            args.json.empty() ? std::string() : fleetcheck::checkjson(problem, plan, report);
+        const std::string csv =
+            args.csv.empty() ? std::string() : fleetcheck::entriescsv(problem, report);
+        std::cout << text << std::flush;
         if (!args.html.empty())
-            writefile(args.html, fleetcheck::renderhtml(problem, plan, report), "page");
+            fleetcheck::writeoutput(args.html, page);
         if (!args.json.empty())
-            writefile(args.json, fleetcheck::checkjson(problem, plan, report), "JSON");
+            fleetcheck::writeoutput(args.json, json);
         if (!args.csv.empty())
-            writefile(args.csv, fleetcheck::entriescsv(problem, report), "CSV table");
-        return report.holds() ? kHolds : kBroken;
+            fleetcheck::writeoutput(args.csv, csv);
+        if (!report.holds())
+            return kBroken;
+        return report.verified() ? kHolds : kUnchecked;
     } catch (const InputError &error) {
         std::cout << std::flush;
         std::cerr << "fleetcheck: " << error.what() << '\n';

@@ -18,6 +18,22 @@ int Problem::entries() const {
     return total;
 }
 
+std::int64_t Problem::resultlines() const {
+    constexpr std::int64_t kSeparators = 3;
+    constexpr std::int64_t kTrailing = 16; // empty lines after the maint section
+    std::int64_t lines = 2 * static_cast<std::int64_t>(entries()) + kSeparators + kTrailing;
+    const std::int64_t horizon =
+        std::clamp<std::int64_t>(std::int64_t{glob.glendtime} - glob.glsttime + 1, 0, kShopDays);
+    for (int t = 1; t <= types; ++t) {
+        const CarAttrib &c = cars[static_cast<std::size_t>(t)];
+        const std::int64_t fleet = std::max(0, c.Stock) + std::max(0, c.Maxbuy);
+        lines += std::max(0, c.Maxbuy);
+        if (shopon())
+            lines += fleet * (horizon / std::max(c.Mtime, 1) + 1);
+    }
+    return lines;
+}
+
 namespace {
 
 // The requested type first, then every pair's substitute for it; pairs do not

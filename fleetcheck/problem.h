@@ -2,6 +2,7 @@
 // planner's reader, with the order entries folded into distinct orders.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ struct Problem {
 
     bool shopon() const { return glob.glmcap > 0; }
     int entries() const;
+    // The most lines a result file of this problem can need: a rent and an
+    // alloc line per entry, every purchase, every car in the shop as often as
+    // the horizon allows, the three empty lines and a few at the end.
+    std::int64_t resultlines() const;
 };
 
 // Reads the problem file with the planner's reader; throws InputError

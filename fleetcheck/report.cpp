@@ -57,7 +57,7 @@ std::string costtext(const Problem &problem, const Report &report) {
     text += figure("holding", c.holding);
     text += figure("total", c.total);
     if (!c.settled)
-        text += "  (one reading of the plan; others were too many to try)\n";
+        text += "  (one reading of the plan; readings were too many to find the cheapest)\n";
     else if (c.dearest != c.total)
         text +=
             "  (the cheapest reading that holds; others cost up to " + grouped(c.dearest) + ")\n";
@@ -112,15 +112,20 @@ std::string formatreport(const Problem &problem, const ResultPlan &plan, const R
     std::string text;
     for (const Finding &f : listedfindings(report))
         text += findingline(plan, f) + "\n";
+    for (const std::string &open : report.undecided)
+        text += "not verified: " + sentence(open) + "\n";
     if (!text.empty())
         text += "\n";
     text += costtext(problem, report) + "\n" + counttext(problem, report) + "\n";
     if (const std::string why = reasontext(problem, report); !why.empty())
         text += why + "\n";
     const int broken = report.count(Kind::violation);
-    text += broken == 0
-                ? "The plan holds.\n"
-                : "The plan breaks " + counted(broken, "rule", "rules") + " (listed above).\n";
+    if (broken > 0)
+        text += "The plan breaks " + counted(broken, "rule", "rules") + " (listed above).\n";
+    else if (!report.undecided.empty())
+        text += "The plan is not verified: the checker could not decide every rule (see above).\n";
+    else
+        text += "The plan holds.\n";
     return text;
 }
 

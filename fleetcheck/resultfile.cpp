@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -16,6 +17,8 @@ constexpr const char *kKeywords[] = {"rent", "buy", "alloc", "maint"};
 constexpr const char *kForms[] = {"rent(type,order,count)", "buy(type,day,car)",
                                   "alloc(type,order,car)", "maint(type,car,day)"};
 constexpr int kSections = 4;
+// The longest record, three numbers of the int range: alloc(-2147483648,...), with room to spare.
+constexpr std::size_t kMaxResultLine = 64;
 
 [[noreturn]] void refuse(const std::string &file, int line, const std::string &what) {
     throw InputError(file + ":" + std::to_string(line) + ": " + what + ".");
@@ -90,18 +93,60 @@ std::vector<ResultLine> &sectionlines(ResultPlan &plan, int section) {
 
 } // namespace
 
-ResultPlan parseresult(const std::string &file, const std::string &text) {
+namespace {
+
+// Hands out the file's lines one by one, refusing a line longer than any
+// record as soon as it runs past the limit, and more lines than the problem
+// can need at the first line over, so a huge or endless file is never held.
+class LineSource {
+public:
+    LineSource(const std::string &file, std::istream &in, std::int64_t maxlines)
+        : file(file), in(in), maxlines(maxlines) {}
+
+    bool next(std::string &line) {
+        line.clear();
+        if (in.peek() == std::char_traits<char>::eof()) {
+            if (in.bad())
+                throw InputError(file + ": cannot read: " + std::strerror(errno) + ".");
+            return false;
+        }
+        ++number;
+        if (maxlines >= 0 && number > maxlines)
+            refuse(file, number,
+                   "the file has more lines than any plan of this problem needs (at most " +
+                       std::to_string(maxlines) + ")");
+        for (int c = in.get(); c != std::char_traits<char>::eof() && c != '\n'; c = in.get()) {
+            if (line.size() == kMaxResultLine)
+                refuse(file, number,
+                       "the line is longer than " + std::to_string(kMaxResultLine) +
+                           " characters, longer than any record");
+            line.push_back(static_cast<char>(c));
+        }
+        if (in.bad())
+            throw InputError(file + ":" + std::to_string(number) +
+                             ": cannot read: " + std::strerror(errno) + ".");
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    }
+    int line() const { return static_cast<int>(number); }
+
+private:
+    const std::string &file;
+    std::istream &in;
+    std::int64_t maxlines;
+    std::int64_t number = 0;
+};
+
+ResultPlan parselines(const std::string &file, std::istream &in, std::int64_t maxlines) {
     ResultPlan plan;
     plan.file = file;
     int section = 0;
-    int lineno = 0;
     int trailingempty = 0; // empty lines after the maint section began
-    std::istringstream in(text);
+    LineSource source(file, in, maxlines);
     std::string line;
-    while (std::getline(in, line)) {
-        ++lineno;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    while (source.next(line)) {
+        const int lineno = source.line();
         if (line.empty()) {
             if (section < kSections - 1)
                 ++section;
@@ -116,22 +161,28 @@ ResultPlan parseresult(const std::string &file, const std::string &text) {
         sectionlines(plan, section).push_back(parserecord(file, lineno, line, section));
     }
     if (section < kSections - 1)
-        refuse(file, lineno + 1,
+        refuse(file, source.line() + 1,
                std::string("the file ends inside its ") + kKeywords[section] +
                    " section; a result file has three empty lines, closing the rent, buy "
                    "and alloc sections");
     return plan;
 }
 
-ResultPlan readresult(const std::string &path) {
+} // namespace
+
+ResultPlan parseresult(const std::string &file, const std::string &text) {
+    std::istringstream in(text);
+    return parselines(file, in, -1);
+}
+
+ResultPlan readresult(const std::string &path, std::int64_t maxlines) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        throw InputError(path + ": is a directory, not a result file.");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw InputError(path + ": cannot open: " + std::strerror(errno) + ".");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw InputError(path + ": cannot read: " + std::strerror(errno) + ".");
-    return parseresult(path, text.str());
+    return parselines(path, in, maxlines);
 }
 
 } // namespace fleetcheck

@@ -2,6 +2,7 @@
 // the first three closed by one empty line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,9 @@ struct ResultPlan {
 };
 
 // Reads a result file; throws InputError ("<file>:<line>: ...") on a line
-// that is not a record of its section, or a file that cannot be read.
-ResultPlan readresult(const std::string &path);
+// that is not a record of its section, on line `maxlines` + 1 when it is not
+// negative, or on a file that cannot be read.
+ResultPlan readresult(const std::string &path, std::int64_t maxlines = -1);
 // The same, from text already in hand; `file` names it in messages.
 ResultPlan parseresult(const std::string &file, const std::string &text);
 

@@ -107,7 +107,7 @@ const Broken kBroken[] = {
      7,
      "may be served by type 1"},
     {"UnknownOrderNumber", {{7, "alloc(1,9,2)"}}, 7, "order number 9 is not in the problem"},
-    {"StayBeforeNoOrder", {{11, "maint(1,1,30)", true}}, 11, "prepares no order"},
+    {"StayOverlapsTheCarsOtherStay", {{11, "maint(1,1,10)", true}}, 11, "still in the shop"},
 };
 
 void PrintTo(const Broken &b, std::ostream *os) {
@@ -132,6 +132,23 @@ INSTANTIATE_TEST_SUITE_P(Edits, BrokenPlanFails, ::testing::ValuesIn(kBroken),
                          [](const ::testing::TestParamInfo<Broken> &info) {
                              return std::string(info.param.name);
                          });
+
+// A stay after the car's last order breaks no rule: it is a warning that
+// names what it costs, charged and counted in the shop.
+TEST(BrokenPlan, AStayThatPreparesNoOrderIsAWarningWithItsCost) {
+    const fleetcheck::Report report = check(edited({{11, "maint(1,1,30)", true}}));
+    EXPECT_TRUE(report.verified()) << listing(report);
+    bool warned = false;
+    for (const fleetcheck::Finding &f : report.findings)
+        warned = warned || (f.kind == fleetcheck::Kind::warning &&
+                            f.text.find("prepares no order") != std::string::npos &&
+                            f.text.find("costs 7") != std::string::npos);
+    EXPECT_TRUE(warned) << listing(report);
+    EXPECT_EQ(report.costs.maintenance, 21);
+    EXPECT_EQ(report.counts.stays, 3);
+    EXPECT_EQ(report.occupancy[30], 1);
+    EXPECT_EQ(report.stays.back().prepares, -1);
+}
 
 struct Malformed {
     const char *name;

@@ -176,6 +176,7 @@ void checkeveryanswer(const fs::path &dir, const std::string &name, const std::s
         const fleetcheck::ResultPlan plan = fleetcheck::readresult(result.string());
         const fleetcheck::Report report = fleetcheck::checkplan(p, plan);
         ASSERT_TRUE(report.holds()) << fleetcheck::formatreport(p, plan, report);
+        ASSERT_TRUE(report.verified()) << fleetcheck::formatreport(p, plan, report);
         ASSERT_TRUE(report.costs.settled) << fleetcheck::formatreport(p, plan, report);
         expectsamefigures(summary, p, report);
         if (report.costs.dearest == report.costs.total)
