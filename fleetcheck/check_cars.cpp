@@ -64,7 +64,7 @@ int Checker::evalresource(int resource, std::int64_t &maintcost) const {
 // Takes one car's findings and what they tell about its lines and stays
 // under the reading applied.
 void Checker::takecar(int key, const ChainResult &res, Evaluation &ev) {
-    ev.findings.insert(ev.findings.end(), res.findings.begin(), res.findings.end());
+    takefindings(key, res.findings, ev);
     const auto svc = resourceservices.find(key);
     std::vector<int> inputs;
     if (svc != resourceservices.end())
@@ -101,11 +101,19 @@ void Checker::takecar(int key, const ChainResult &res, Evaluation &ev) {
     }
 }
 
+// Where the readings were left undecided, the one applied is only one of
+// many, so what breaks under it says nothing: the plan is not verified.
+void Checker::takefindings(int resource, const std::vector<Finding> &found, Evaluation &ev) const {
+    const bool undecided = undecidedresources.count(resource) > 0;
+    for (const Finding &f : found)
+        if (!undecided || f.kind != Kind::violation)
+            ev.findings.push_back(f);
+}
+
 void Checker::judgeresources(Evaluation &ev) {
     if (!p.shopon()) {
         for (const auto &[type, services] : resourceservices)
-            for (const Finding &f : evaltype(type))
-                ev.findings.push_back(f);
+            takefindings(type, evaltype(type), ev);
         return;
     }
     std::set<int> cars;

@@ -98,7 +98,7 @@ void Checker::warnnumbers() {
             continue;
         }
         std::string outcome;
-        if (on.readings.size() < 2) {
+        if (on.readings.size() < 2 && !on.toomany) {
             outcome = "only one reading of its alloc and rent lines fits";
         } else {
             const Component &c = components[static_cast<std::size_t>(on.component)];

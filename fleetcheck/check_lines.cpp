@@ -73,7 +73,7 @@ void Checker::readallocs() {
                                     std::to_string(l.c));
         } else if (l.c >= 1 && l.c <= own) {
             s.usable = true;
-        } else if (boughtcar.count(carkey(l.a, l.c)) > 0) {
+        } else if (isbought(l.a, l.c)) {
             s.usable = true;
             s.bought = true;
         } else {
@@ -134,7 +134,7 @@ void Checker::readmaints() {
             continue;
         }
         const int own = p.cars[static_cast<std::size_t>(l.a)].Stock;
-        if ((l.b < 1 || l.b > own) && boughtcar.count(carkey(l.a, l.b)) == 0) {
+        if ((l.b < 1 || l.b > own) && !isbought(l.a, l.b)) {
             violate(l.line, "type " + std::to_string(l.a) + " has no car " + std::to_string(l.b) +
                                 ": it has " + counted(own, "own car", "own cars") + " and " +
                                 std::to_string(bought(l.a)) + " bought");

@@ -274,7 +274,7 @@ void Checker::apply(const OrderNumber &on, const Reading &reading) {
 void Checker::formcomponents() {
     std::map<int, int> owner; // resource -> component
     for (auto &[number, on] : numbers) {
-        if (on.readings.size() < 2)
+        if (on.readings.size() < 2 && !on.toomany)
             continue;
         std::set<int> joined;
         for (int i : on.allocs) {

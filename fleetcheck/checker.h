@@ -19,7 +19,8 @@ namespace fleetcheck::detail {
 constexpr int kMaxReadings = 256;             // ways to match one order number's lines, tried
 constexpr long kMaxCombinations = 4096;       // joint readings of order numbers sharing cars, tried
 constexpr long kMaxSteps = 200000;            // steps of one search for readings, before giving up
-constexpr int kMaxUnitOptions = 512;          // readings of one car's lines, when searched
+constexpr long kMaxUnitSteps = 50000;         // steps of the search for one car's readings
+constexpr int kMaxUnitOptions = 4096;         // readings of one car's lines, when searched
 constexpr std::size_t kMaxAlternatives = 16;  // holding readings of a component kept for the shop
 constexpr long kMaxShopTrials = 64;           // joint alternatives tried against the shop
 constexpr std::size_t kMaxPlacedLines = 2000; // lines of one number tested one by one
@@ -84,6 +85,14 @@ struct Component {
     std::vector<std::vector<std::size_t>> alternatives;
 };
 
+// What a search for a reading that holds comes to.
+enum class Found {
+    reading,   // one holds, and is applied
+    brokencar, // some car breaks under every reading of its lines
+    none,      // every car holds under some reading, but no joint one fits
+    undecided, // the search ran out before it ended
+};
+
 // The findings of one reading of the whole plan: certain violations,
 // warnings and notes, and what it leaves open.
 struct Evaluation {
@@ -115,6 +124,7 @@ private:
     std::vector<std::pair<int, int>> rentbounds;   // per rent line: the same
     std::vector<std::pair<int, int>> staypossible; // per stay: the days it may spend in the shop
     std::vector<std::string> undecided;            // what the readings leave open
+    std::set<int> undecidedresources;              // resources of components left undecided
     std::map<int, int> maintcharged;               // car key -> stays charged
     std::map<int, int> assumedzero;                // per type: stays taken as booked, of 0 days
     int assumedoutside = 0;                        // stays taken as booked: outside the horizon
@@ -125,6 +135,9 @@ private:
     }
     void violate(int line, std::string text) { add(Kind::violation, line, std::move(text)); }
     bool validtype(int t) const { return t >= 1 && t <= p.types; }
+    bool isbought(int type, int car) const {
+        return car >= 1 && car <= kMaxCarsPerType && boughtcar.count(carkey(type, car)) > 0;
+    }
     int bought(int type) const {
         return static_cast<int>(typepurchases[static_cast<std::size_t>(type)].size());
     }
@@ -146,6 +159,7 @@ private:
     void formcomponents();
     void settle(Component &c);
     void search(Component &c);
+    Found searchreadings(Component &c, bool inorder);
     bool keepsorder(const Component &c) const;
     void orderbounds();
     bool inorder(const OrderNumber &on, const std::vector<int> &variantof,
@@ -158,6 +172,7 @@ private:
     void clearreading();
     void judgeresources(Evaluation &ev);
     void takecar(int key, const ChainResult &res, Evaluation &ev);
+    void takefindings(int resource, const std::vector<Finding> &found, Evaluation &ev) const;
     void checkshop(Evaluation &ev);
     Evaluation tryalternatives(Evaluation first);
     void addcosts();
