@@ -110,9 +110,9 @@ Found Checker::searchreadings(Component &c, bool inorder) {
         std::vector<int> number(lines.size());
         for (std::size_t k = 0; k < lines.size(); ++k)
             number[k] = numberof(lines[k]);
-        std::vector<int> chosen(lines.size());     // variant per line
-        std::vector<std::size_t> at(lines.size()); // its index among the number's variants
-        std::map<int, int> used;                   // variant -> lines of this car on it
+        std::vector<int> chosen(lines.size());       // variant per line
+        std::vector<std::size_t> at(lines.size());   // its index among the number's variants
+        std::vector<int> used(p.variants.size(), 0); // per variant: lines of this car on it
         int tried = 0;
         int fewest = -1;
         // With the shop on a car serves one order at a time from its purchase
@@ -174,7 +174,8 @@ Found Checker::searchreadings(Component &c, bool inorder) {
             const auto &[low, high] = allocbounds[static_cast<std::size_t>(lines[k])];
             for (std::size_t v = same ? at[k - 1] : 0; v < on.variants.size(); ++v) {
                 const int gv = on.variants[v];
-                if (!variant(gv).accepts(type) || used[gv] == variant(gv).entries ||
+                if (!variant(gv).accepts(type) ||
+                    used[static_cast<std::size_t>(gv)] == variant(gv).entries ||
                     !fitsbeside(variant(gv), chosen, k, fixed))
                     continue;
                 const int start = variant(gv).sttime;
@@ -183,9 +184,9 @@ Found Checker::searchreadings(Component &c, bool inorder) {
                     continue;
                 chosen[k] = gv;
                 at[k] = v;
-                ++used[gv];
+                ++used[static_cast<std::size_t>(gv)];
                 self(self, k + 1);
-                --used[gv];
+                --used[static_cast<std::size_t>(gv)];
             }
         };
         // All readings of a car's lines, with the shop on: its orders taken
@@ -239,7 +240,14 @@ Found Checker::searchreadings(Component &c, bool inorder) {
             std::map<int, std::vector<std::size_t>> linesof; // number -> positions in `lines`
             for (std::size_t k = 0; k < lines.size(); ++k)
                 linesof[number[k]].push_back(k);
-            std::map<int, std::size_t> taken; // number -> its lines given an order so far
+            std::map<int, std::size_t> taken;           // number -> its lines given an order so far
+            std::map<int, std::vector<int>> startorder; // number -> its variants by start day
+            for (const auto &[n, positions] : linesof) {
+                std::vector<int> &bystart = startorder[n];
+                bystart = numbers[n].variants;
+                std::sort(bystart.begin(), bystart.end(),
+                          [&](int a, int b) { return variant(a).sttime < variant(b).sttime; });
+            }
             using Key = std::tuple<int, int, int>;
             auto step = [&](auto &&self, std::size_t nextfixed, Key last, int busy,
                             int left) -> void {
@@ -276,21 +284,26 @@ Found Checker::searchreadings(Component &c, bool inorder) {
                     if (count == positions.size())
                         continue;
                     const std::size_t k = positions[count];
-                    const int type = r.services[static_cast<std::size_t>(lines[k])].type;
-                    for (int gv : numbers[n].variants) {
+                    const std::vector<int> &bystart = startorder[n];
+                    const auto first =
+                        std::lower_bound(bystart.begin(), bystart.end(), std::max(busy, from),
+                                         [&](int gv, int day) { return variant(gv).sttime < day; });
+                    for (auto it = first; it != bystart.end(); ++it) {
+                        const int gv = *it;
                         const OrderVariant &ov = variant(gv);
                         const Key key{ov.sttime, ov.endtime, gv};
-                        if (!ov.accepts(type) || used[gv] == ov.entries || key < last ||
+                        if (!ov.accepts(r.services[static_cast<std::size_t>(lines[k])].type) ||
+                            used[static_cast<std::size_t>(gv)] == ov.entries || key < last ||
                             (hasfixed &&
                              std::pair<int, int>{ov.sttime, ov.endtime} >= fixed[nextfixed]))
                             continue;
                         chosen[k] = gv;
                         r.services[static_cast<std::size_t>(lines[k])].variant = gv;
-                        ++used[gv];
+                        ++used[static_cast<std::size_t>(gv)];
                         ++count;
                         serve(ov.sttime, ov.endtime, key, nextfixed);
                         --count;
-                        --used[gv];
+                        --used[static_cast<std::size_t>(gv)];
                     }
                 }
             };
