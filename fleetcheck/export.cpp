@@ -140,10 +140,15 @@ std::string checkjson(const Problem &problem, const ResultPlan &plan, const Repo
         entry["why_rented"] = why != nullptr ? reasonjson(*why) : json(nullptr);
         entries.push_back(entry);
     }
-    const json document{{"program", "fleetcheck"}, {"version", kVersion},
-                        {"problem", problem.file}, {"result", plan.file},
-                        {"holds", report.holds()}, {"summary", summary},
-                        {"costs", costs},          {"findings", findingsjson(report)},
+    const json document{{"program", "fleetcheck"},
+                        {"version", kVersion},
+                        {"problem", problem.file},
+                        {"result", plan.file},
+                        {"holds", report.verified()},
+                        {"undecided", report.undecided},
+                        {"summary", summary},
+                        {"costs", costs},
+                        {"findings", findingsjson(report)},
                         {"entries", entries}};
     return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

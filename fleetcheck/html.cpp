@@ -641,8 +641,9 @@ std::string Page::render() {
            escape(plan.file) + "</title><style>" + kPageStyle +
            "</style></head><body><header><h1>Plan " + escape(plan.file) + " for " + escape(p.file) +
            "</h1><p class=\"verdict " +
-           (broken == 0 ? "ok\">The plan holds."
-                        : "broken\">The plan breaks " + counted(broken, "rule.", "rules.")) +
+           (broken > 0     ? "broken\">The plan breaks " + counted(broken, "rule.", "rules.")
+            : r.verified() ? std::string("ok\">The plan holds.")
+                           : std::string("broken\">The plan is not verified.")) +
            " Horizon " + period(p.glob.glsttime, p.glob.glendtime) + ", shop " +
            (p.shopon() ? counted(p.glob.glmcap, "slot", "slots") + " a day" : std::string("off")) +
            ".</p><form class=\"range\" id=\"range\"><label>Show days <input id=\"from\" "

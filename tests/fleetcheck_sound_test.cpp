@@ -331,6 +331,8 @@ TEST(CheckerProgram, RefusesToWriteThePageOverAnInput) {
     ::link(problem.c_str(), dir.file("alias.html").c_str());
     for (const std::string &page : {problem, result, dir.file("alias.html")}) {
         EXPECT_EQ(runchecker("--html " + page + " " + problem + " " + result), 2) << page;
+        EXPECT_EQ(runchecker("--json " + page + " " + problem + " " + result), 2) << page;
+        EXPECT_EQ(runchecker("--csv " + page + " " + problem + " " + result), 2) << page;
         EXPECT_EQ(testutil::readfile(problem), kExtremeProblem);
         EXPECT_EQ(testutil::readfile(result), "rent(1,21,3)\n\n\n\n");
     }
@@ -356,6 +358,23 @@ TEST(CheckerProgram, AFailedPageLeavesTheOldOne) {
     for (const auto &entry : std::filesystem::directory_iterator(dir.file("")))
         EXPECT_EQ(entry.path().filename().string().rfind(".fleetplan-", 0), std::string::npos)
             << "a temporary file is left: " << entry.path();
+}
+
+// Car 1's stay across the horizon's first day may take days 8 to 10, or
+// run on to day 12 into car 2's stay in a shop of one slot: the checker
+// does not try each, so the plan is not verified, never "holds".
+TEST(CheckerProgram, ExitsTwoWhereTheShopDependsOnDaysNotKnown) {
+    TempDir dir;
+    writefile(dir.file("p.txt"), "global (10, 60, 1)\nresource(1,2,5,3,1,60,20,5,900,3,15,0)\n"
+                                 "order(1, 0, 5, 1, 1)\norder(2, 20, 25, 1, 1)\n"
+                                 "order(3, 0, 5, 1, 1)\norder(4, 14, 20, 1, 1)\n");
+    writefile(dir.file("r.rsl"), "\n\nalloc(1,1,1)\nalloc(1,2,1)\nalloc(1,3,2)\nalloc(1,4,2)\n\n"
+                                 "maint(1,1,10)\nmaint(1,2,11)\n");
+    EXPECT_EQ(runchecker("--json " + dir.file("c.json") + " " + dir.file("p.txt") + " " +
+                         dir.file("r.rsl")),
+              2);
+    const std::string json = testutil::readfile(dir.file("c.json"));
+    EXPECT_NE(json.find("\"holds\": false"), std::string::npos) << json;
 }
 
 TEST(CheckerProgram, ExitsOneOnABreachHiddenByTooManyReadings) {
