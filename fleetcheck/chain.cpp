@@ -236,6 +236,7 @@ Placement placestays(const CarIdentity &car, const CarAttrib &attrib, const Glob
             pl = trial;
         }
         pl.maxshift = shift;
+        out.shifts.push_back(shift);
     }
     if (low < 0) {
         reportunplaced(car, services, tl, stays, length, pl, out);

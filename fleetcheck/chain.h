@@ -40,7 +40,8 @@ struct ChainResult {
     std::vector<int> prepares;                 // per stay: input index of its service, or -1
     std::vector<std::pair<int, int>> certain;  // per stay: days it surely spends in the shop
     std::vector<std::pair<int, int>> possible; // per stay: days it may spend there
-    std::vector<int> assumed;                  // input indices of services maintained unseen
+    std::vector<int> shifts;  // the shifts of the car's stay dates that place every stay
+    std::vector<int> assumed; // input indices of services maintained unseen
 };
 
 // A car serves orders one after another, free again on each end day; each

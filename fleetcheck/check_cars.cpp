@@ -85,6 +85,8 @@ void Checker::takecar(int key, const ChainResult &res, Evaluation &ev) {
                 res.prepares[k] >= 0 ? inputs[static_cast<std::size_t>(res.prepares[k])] : -1;
         }
     maintcharged[key] = res.charged;
+    if (res.shifts.size() > 1)
+        carshifts[key] = res.shifts;
     const CarAttrib &attrib = p.cars[static_cast<std::size_t>(key / kCarKeyBase)];
     for (int k : res.assumed) {
         if (attrib.Mtime <= 0)
@@ -137,6 +139,7 @@ void Checker::clearreading() {
     for (Service &s : r.services)
         s.maint = Maint::none;
     maintcharged.clear();
+    carshifts.clear();
     assumedzero.clear();
     assumedoutside = 0;
     assumedexample.clear();

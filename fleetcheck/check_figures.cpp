@@ -38,8 +38,7 @@ void Checker::addcosts() {
             continue;
         const CarAttrib &a = p.cars[static_cast<std::size_t>(pu.type)];
         c.purchase += a.Cbuy;
-        c.holding +=
-            static_cast<std::int64_t>(a.Cstock) * std::max(0, p.glob.glendtime - pu.day);
+        c.holding += static_cast<std::int64_t>(a.Cstock) * std::max(0, p.glob.glendtime - pu.day);
     }
     c.total = c.rentsum() + c.allocfixed + c.allocdays + c.maintenance + c.purchase + c.holding;
     c.dearest = c.total;

@@ -10,8 +10,6 @@
 
 namespace fleetcheck::detail {
 
-namespace {
-
 constexpr int kMaxJointBookings = 14; // stays booked in an unknown order, tried in every order
 constexpr int kIdle = std::numeric_limits<int>::max(); // a stay that prepares no order
 
@@ -167,7 +165,54 @@ void checkthreshold(std::vector<Booking> bookings, int capacity, std::vector<Fin
     }
 }
 
-} // namespace
+// The days of the stays may depend on the shifts of a few cars' stay dates:
+// every joint choice of them is tried, a few dozen at most. One that keeps
+// the shop settles it; when all were tried and none does, the shop breaks.
+void Checker::tryshifts(std::vector<Booking> bookings, Evaluation &ev) const {
+    long choices = 1;
+    std::vector<std::pair<int, const std::vector<int> *>> cars; // car key, its shifts
+    for (const auto &[key, shifts] : carshifts) {
+        cars.push_back({key, &shifts});
+        choices *= static_cast<long>(shifts.size());
+        if (choices > kMaxShiftTrials) {
+            ev.shopunsure = true;
+            return;
+        }
+    }
+    std::vector<Finding> first;
+    bool undecided = false;
+    for (long choice = 0; choice < choices; ++choice) {
+        std::map<int, int> shiftof;
+        long rest = choice;
+        for (const auto &[key, shifts] : cars) {
+            shiftof[key] =
+                (*shifts)[static_cast<std::size_t>(rest % static_cast<long>(shifts->size()))];
+            rest /= static_cast<long>(shifts->size());
+        }
+        for (Booking &b : bookings) {
+            const auto it = shiftof.find(carkey(b.type, b.car));
+            if (it == shiftof.end())
+                continue;
+            const int from = plan.maints[static_cast<std::size_t>(b.index)].c - it->second;
+            b.first = std::max(from, 0);
+            b.last = std::min(from + p.cars[static_cast<std::size_t>(b.type)].Mtime - 1, kLastDay);
+        }
+        std::vector<Finding> found;
+        checkslots(bookings, p.glob.glmcap, found);
+        checkthreshold(bookings, p.glob.glmcap, found, undecided);
+        if (found.empty() && !undecided) {
+            ev.shop.clear();
+            return;
+        }
+        if (choice == 0)
+            first = found;
+    }
+    ev.shop = first;
+    if (undecided || first.empty())
+        ev.shopunsure = true;
+    else
+        ev.shopfails = true;
+}
 
 // Checked twice: on the days each stay surely spends in the shop, and on
 // every day it may spend there (a stay across the horizon's first day may
@@ -211,7 +256,8 @@ void Checker::checkshop(Evaluation &ev) {
     }
     checkslots(wide, p.glob.glmcap, ev.shop);
     checkthreshold(wide, p.glob.glmcap, ev.shop, undecided);
-    ev.shopunsure = !ev.shop.empty();
+    if (!ev.shop.empty())
+        tryshifts(sure, ev);
     if (undecided)
         ev.undecided.push_back("more than " + std::to_string(kMaxJointBookings) +
                                " stays for entries that start on one day share shop days, too "

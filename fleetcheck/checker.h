@@ -16,13 +16,14 @@
 
 namespace fleetcheck::detail {
 
-constexpr int kMaxReadings = 256;             // ways to match one order number's lines, tried
-constexpr long kMaxCombinations = 4096;       // joint readings of order numbers sharing cars, tried
-constexpr long kMaxSteps = 200000;            // steps of one search for readings, before giving up
-constexpr long kMaxUnitSteps = 50000;         // steps of the search for one car's readings
-constexpr int kMaxUnitOptions = 4096;         // readings of one car's lines, when searched
-constexpr std::size_t kMaxAlternatives = 16;  // holding readings of a component kept for the shop
-constexpr long kMaxShopTrials = 64;           // joint alternatives tried against the shop
+constexpr int kMaxReadings = 256;            // ways to match one order number's lines, tried
+constexpr long kMaxCombinations = 4096;      // joint readings of order numbers sharing cars, tried
+constexpr long kMaxSteps = 200000;           // steps of one search for readings, before giving up
+constexpr long kMaxUnitSteps = 50000;        // steps of the search for one car's readings
+constexpr int kMaxUnitOptions = 4096;        // readings of one car's lines, when searched
+constexpr std::size_t kMaxAlternatives = 16; // holding readings of a component kept for the shop
+constexpr long kMaxShopTrials = 64;          // joint alternatives tried against the shop
+constexpr long kMaxShiftTrials = 64; // joint shifts of cars' stay dates tried against the shop
 constexpr std::size_t kMaxPlacedLines = 2000; // lines of one number tested one by one
 constexpr int kCarKeyBase = kMaxCarsPerType + 1;
 inline int carkey(int type, int car) {
@@ -95,6 +96,8 @@ enum class Found {
 
 // The findings of one reading of the whole plan: certain violations,
 // warnings and notes, and what it leaves open.
+struct Booking;
+
 struct Evaluation {
     std::vector<Finding> findings;
     std::vector<Finding> shop; // the shop's violations under this reading
@@ -123,6 +126,7 @@ private:
     std::vector<std::pair<int, int>> allocbounds;  // per service: start-day bounds from order
     std::vector<std::pair<int, int>> rentbounds;   // per rent line: the same
     std::vector<std::pair<int, int>> staypossible; // per stay: the days it may spend in the shop
+    std::map<int, std::vector<int>> carshifts;     // car key -> shifts that place its stays
     std::vector<std::string> undecided;            // what the readings leave open
     std::set<int> undecidedresources;              // resources of components left undecided
     std::map<int, int> maintcharged;               // car key -> stays charged
@@ -174,6 +178,7 @@ private:
     void takecar(int key, const ChainResult &res, Evaluation &ev);
     void takefindings(int resource, const std::vector<Finding> &found, Evaluation &ev) const;
     void checkshop(Evaluation &ev);
+    void tryshifts(std::vector<Booking> bookings, Evaluation &ev) const;
     Evaluation tryalternatives(Evaluation first);
     void addcosts();
     void addcounts();

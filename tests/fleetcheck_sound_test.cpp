@@ -95,6 +95,13 @@ const Breach kBreaches[] = {
      "order(1, 0, 5, 2, 1)\norder(2, 15, 20, 2, 1)\n",
      "\n\nalloc(1,1,1)\nalloc(1,1,2)\nalloc(1,2,1)\nalloc(1,2,2)\n\nmaint(1,1,8)\nmaint(1,2,9)\n",
      9, "in no order of booking"},
+    // Both stays are dated on the horizon's first day; car 2's can take no
+    // other days, and car 1's, whatever days before it takes, keeps day 10.
+    {"StaysAcrossTheFirstDayOverfillTheShop",
+     "global (10, 60, 1)\nresource(1,2,5,3,1,60,20,5,900,3,15,0)\norder(1, 0, 5, 1, 1)\n"
+     "order(2, 20, 25, 1, 1)\norder(3, 0, 10, 1, 1)\norder(4, 13, 20, 1, 1)\n",
+     "\n\nalloc(1,1,1)\nalloc(1,2,1)\nalloc(1,3,2)\nalloc(1,4,2)\n\nmaint(1,1,10)\nmaint(1,2,10)\n",
+     9, "above its capacity of 1"},
     // The stay for the later order is booked second and finds 1 free slot
     // where it needs 2.
     {"StayBookedAfterAnEarlierOrdersStay",
@@ -144,6 +151,13 @@ const Sound kSound[] = {
      "resource(2,1,5,3,2,60,20,5,900,3,15,0)\norder(1, 0, 5, 1, 1)\norder(2, 0, 5, 1, 2)\n"
      "order(3, 15, 20, 1, 1)\norder(4, 15, 20, 1, 2)\n",
      "\n\nalloc(1,1,1)\nalloc(1,3,1)\nalloc(2,2,1)\nalloc(2,4,1)\n\nmaint(1,1,8)\nmaint(2,1,9)\n"},
+    // Car 1's stay across the horizon's first day may take days 8 to 12; on
+    // days 8 to 10 it leaves the one slot to car 2's stay from day 11.
+    {"OneShiftOfAStayAcrossTheFirstDayKeepsTheShop",
+     "global (10, 60, 1)\nresource(1,2,5,3,1,60,20,5,900,3,15,0)\norder(1, 0, 5, 1, 1)\n"
+     "order(2, 20, 25, 1, 1)\norder(3, 0, 5, 1, 1)\norder(4, 14, 20, 1, 1)\n",
+     "\n\nalloc(1,1,1)\nalloc(1,2,1)\nalloc(1,3,2)\nalloc(1,4,2)\n\nmaint(1,1,10)\nmaint(1,2,11)"
+     "\n"},
     {"StaysForEntriesStartingTogetherApart",
      "global (0, 30, 3)\nresource(1,2,5,3,3,60,20,5,900,3,15,0)\n"
      "order(1, 0, 5, 2, 1)\norder(2, 15, 20, 2, 1)\n",
@@ -360,16 +374,21 @@ TEST(CheckerProgram, AFailedPageLeavesTheOldOne) {
             << "a temporary file is left: " << entry.path();
 }
 
-// Car 1's stay across the horizon's first day may take days 8 to 10, or
-// run on to day 12 into car 2's stay in a shop of one slot: the checker
-// does not try each, so the plan is not verified, never "holds".
-TEST(CheckerProgram, ExitsTwoWhereTheShopDependsOnDaysNotKnown) {
+// Fifteen stays for entries that start on one day, each sharing shop days
+// with the next: more than the orders of booking that are tried, so the
+// plan is not verified, never "holds".
+TEST(CheckerProgram, ExitsTwoWhereBookingOrdersAreTooManyToTry) {
     TempDir dir;
-    writefile(dir.file("p.txt"), "global (10, 60, 1)\nresource(1,2,5,3,1,60,20,5,900,3,15,0)\n"
-                                 "order(1, 0, 5, 1, 1)\norder(2, 20, 25, 1, 1)\n"
-                                 "order(3, 0, 5, 1, 1)\norder(4, 14, 20, 1, 1)\n");
-    writefile(dir.file("r.rsl"), "\n\nalloc(1,1,1)\nalloc(1,2,1)\nalloc(1,3,2)\nalloc(1,4,2)\n\n"
-                                 "maint(1,1,10)\nmaint(1,2,11)\n");
+    writefile(dir.file("p.txt"), "global (0, 60, 2)\nresource(1,15,5,2,1,60,20,5,900,3,15,0)\n"
+                                 "order(1, 0, 5, 15, 1)\norder(2, 40, 45, 15, 1)\n");
+    std::string result = "\n\n";
+    for (int car = 1; car <= 15; ++car)
+        result +=
+            "alloc(1,1," + std::to_string(car) + ")\nalloc(1,2," + std::to_string(car) + ")\n";
+    result += "\n";
+    for (int car = 1; car <= 15; ++car)
+        result += "maint(1," + std::to_string(car) + "," + std::to_string(5 + car) + ")\n";
+    writefile(dir.file("r.rsl"), result);
     EXPECT_EQ(runchecker("--json " + dir.file("c.json") + " " + dir.file("p.txt") + " " +
                          dir.file("r.rsl")),
               2);
