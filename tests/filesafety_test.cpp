@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -57,6 +59,7 @@ struct Launch {
     int extrafd = -1;                     // passed on as descriptor 3
     int stdinfd = -1;                     // standard input instead of the answers
     bool stdoutpipe = false;              // standard output to a pipe the test reads
+    int stderrfd = -1;                    // standard error there instead of a pipe
     std::optional<uid_t> user;            // run as this user (the test runs as root)
 };
 
@@ -149,7 +152,8 @@ private:
             return;
         const int in = launch.stdinfd >= 0 ? launch.stdinfd : ::open(answers.c_str(), O_RDONLY);
         const int out = outwrite >= 0 ? outwrite : ::open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(errwrite, 2) < 0)
+        const int err = launch.stderrfd >= 0 ? launch.stderrfd : errwrite;
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
             return;
         // dup2 onto itself would keep close-on-exec.
         if (launch.extrafd == 3)
@@ -506,25 +510,32 @@ TEST(MemoryEstimate, StaysBelowWhatARunTakes) {
 
 // ---- Stopped runs leave nothing behind ----
 
+// Halfway through the write the temporary file holds its first half.
+bool writehalfway(const fs::path &dir) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(".fleetplan-", 0) == 0 &&
+                fs::file_size(entry.path()) > 0)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+Launch slowedwrite() {
+    Launch launch;
+    launch.answers = "problem.txt\nresult.rsl\n" + kAnswersTail;
+    launch.environment = {"FLEETPLAN_TEST_WRITE_PAUSE_MS=60000"};
+    return launch;
+}
+
 class Stopped : public FileSafety, public testing::WithParamInterface<int> {};
 
 TEST_P(Stopped, DuringTheWriteLeavesNoTemporaryFileAndTheOldResult) {
     const int signal = GetParam();
-    Launch launch;
-    launch.answers = "problem.txt\nresult.rsl\n" + kAnswersTail;
-    launch.environment = {"FLEETPLAN_TEST_WRITE_PAUSE_MS=60000"};
-    Started started(dir, launch);
-    // Halfway through the write the temporary file holds its first half.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool halfway = false;
-    while (!halfway && std::chrono::steady_clock::now() < deadline) {
-        for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-            if (entry.path().filename().string().rfind(".fleetplan-", 0) == 0 &&
-                fs::file_size(entry.path()) > 0)
-                halfway = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(halfway) << "the write never got under way";
+    Started started(dir, slowedwrite());
+    ASSERT_TRUE(writehalfway(dir)) << "the write never got under way";
     ASSERT_EQ(::kill(started.id(), signal), 0);
     const Finish f = started.finish();
     EXPECT_EQ(f.signal, signal) << f.err;
@@ -538,6 +549,30 @@ INSTANTIATE_TEST_SUITE_P(BySignal, Stopped, testing::Values(SIGINT, SIGTERM, SIG
                                                 : info.param == SIGTERM ? "SIGTERM"
                                                                         : "SIGHUP");
                          });
+
+TEST_F(FileSafety, StoppedRunSaysOnATerminalThatItWroteNothing) {
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(::openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    Launch launch = slowedwrite();
+    launch.stderrfd = side;
+    std::optional<Started> started(std::in_place, dir, launch);
+    ::close(side);
+    ASSERT_TRUE(writehalfway(dir)) << "the write never got under way";
+    ASSERT_EQ(::kill(started->id(), SIGTERM), 0);
+    EXPECT_EQ(started->finish().signal, SIGTERM);
+    started.reset();
+    std::string said;
+    char chunk[4096];
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(terminal, chunk, sizeof chunk)) > 0;)
+        said.append(chunk, static_cast<std::size_t>(n));
+    ::close(terminal);
+    EXPECT_TRUE(
+        said.ends_with("fleetplan: stopped by a signal; result.rsl was left as it was.\r\n"))
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
 
 TEST_F(FileSafety, FileSizeLimitIsAnOrdinaryWriteRefusal) {
     Launch launch;
