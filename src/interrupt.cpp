@@ -1,7 +1,9 @@
 #include "interrupt.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -15,6 +17,8 @@ enum Pending : int { none, temporary, direct, directpart };
 // What the handler reads: prepared before it can run, as it may only use
 // calls that are safe in a signal handler.
 volatile std::sig_atomic_t pending = none;
+// What each stop signal did before, to hand it on to once the file is gone.
+struct sigaction previous[std::size(kStopSignals)] = {};
 char temppath[4096] = {};
 char message[2][600] = {}; // [0]: nothing written; [1]: a direct write cut short
 bool installed = false;
@@ -34,8 +38,11 @@ extern "C" void onstopsignal(int signal) {
         const char *text = message[state == directpart ? 1 : 0];
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, std::strlen(text));
     }
-    // The handler is reset on entry and the signal blocked until it returns,
-    // when it takes its ordinary course.
+    // The signal stays blocked until the handler returns; then it takes the
+    // course it had before, ending the run unless someone else handled it.
+    for (std::size_t k = 0; k < std::size(kStopSignals); ++k)
+        if (kStopSignals[k] == signal)
+            ::sigaction(signal, &previous[k], nullptr);
     std::raise(signal);
 }
 
@@ -48,10 +55,10 @@ void install() {
     action.sa_handler = onstopsignal;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (const int signal : kStopSignals) {
-        struct sigaction previous {};
+    for (std::size_t k = 0; k < std::size(kStopSignals); ++k) {
         // A signal ignored by whoever started the run stays ignored.
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+        const int signal = kStopSignals[k];
+        if (::sigaction(signal, nullptr, &previous[k]) == 0 && previous[k].sa_handler != SIG_IGN)
             ::sigaction(signal, &action, nullptr);
     }
 }
