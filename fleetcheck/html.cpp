@@ -43,10 +43,9 @@ std::string escape(const std::string &text) {
 
 namespace {
 
-constexpr int kLabelWidth = 170;    // px: the row labels left of the timeline
-constexpr double kCharWidth = 6.0;  // px of one label character at 9 to 10px
-constexpr int kMaxListed = 300;     // findings of one group shown on the page
-constexpr int kInitialDayWidth = 4; // px per day before the script fits the chart
+constexpr int kLabelWidth = 170;   // px: the row labels left of the timeline
+constexpr double kCharWidth = 6.0; // px of one label character at 9 to 10px
+constexpr int kMaxListed = 300;    // findings of one group shown on the page
 
 // A JSON string, safe inside a <script> element.
 std::string jsonstring(const std::string &text) {
@@ -448,7 +447,7 @@ std::string Page::chart() {
            "\" data-lw=\"" + std::to_string(kLabelWidth) +
            "\" style=\"--first:" + std::to_string(first) +
            ";--days:" + std::to_string(last - first) + ";--lw:" + std::to_string(kLabelWidth) +
-           "px;--dw:" + std::to_string(kInitialDayWidth) + "px\">" + rows + "</div></div>";
+           "px\">" + rows + "</div></div>";
 }
 
 // Per type: [order, first day, end day, rent, reason] of every rented entry.

@@ -4,6 +4,7 @@ namespace fleetcheck {
 
 // Positions are in days: a bar's --s and --e, the chart's --first and --days;
 // --dw is the width of one day, the one figure the script changes to zoom.
+// Until the script runs it fits the whole span to the chart's width.
 const char *const kPageStyle = R"css(
 body{margin:0;font:13px/1.4 system-ui,sans-serif;color:#222;background:#fafafa}
 header{padding:6px 16px;border-bottom:1px solid #ddd;background:#fff}
@@ -16,9 +17,10 @@ h2{font-size:14px;margin:12px 0 4px}
 .range .hint{color:#666;font-size:12px}
 main{display:flex;align-items:flex-start;gap:12px;padding:10px}
 .chart{flex:1;min-width:0;overflow:auto;height:calc(100vh - 120px);background:#fff;border:1px solid #ddd;
-position:relative;outline:none}
+position:relative;outline:none;container-type:inline-size}
 .chart:focus-visible{border-color:#3f72af}
-.grid{position:relative;width:calc(var(--lw) + var(--days) * var(--dw));font-size:10px}
+.grid{position:relative;width:calc(var(--lw) + var(--days) * var(--dw));font-size:10px;
+--dw:max(1px,calc((100cqw - var(--lw)) / var(--days)))}
 .row{display:flex;height:16px;position:relative}
 .row:nth-child(even) .lane{background:#f6f7f9}
 .label{position:sticky;left:0;z-index:2;flex:none;box-sizing:border-box;width:var(--lw);

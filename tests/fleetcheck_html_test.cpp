@@ -84,7 +84,7 @@ TEST(TimelinePage, RendersInChromiumWithARowPerCarAndEveryBar) {
                        "taken\""),
               std::string::npos);
     // The script fitted the horizon to the chart and labelled what fits.
-    EXPECT_EQ(dom.find("--dw:4px"), std::string::npos);
+    EXPECT_NE(dom.find("--lw: 170px; --dw: "), std::string::npos);
     EXPECT_GT(occurrences(dom, "<div class=\"bar order fit\""), 0);
     EXPECT_NE(dom.find("<tr class=\"total\"><th>total</th><td>664</td></tr>"), std::string::npos);
     EXPECT_NE(dom.find("The plan holds."), std::string::npos);
