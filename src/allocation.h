@@ -52,12 +52,16 @@ struct Best {
             return !have || othercost < cost;
         return otherleft != left ? otherleft < left : otherrank < rank;
     }
-    void take(Choice &choice, int type, int number, std::int64_t newcost, int newleft, int newrank,
-              int runday) {
+    void set(std::int64_t newcost, int newleft, int newrank) {
         have = true;
         cost = newcost;
         left = newleft;
         rank = newrank;
+    }
+    // set, with the car written into `choice`.
+    void take(Choice &choice, int type, int number, std::int64_t newcost, int newleft, int newrank,
+              int runday) {
+        set(newcost, newleft, newrank);
         choice.type = type;
         choice.number = number;
         choice.cost = newcost;

@@ -783,7 +783,7 @@ std::vector<companyclass::MaintStay> companyclass::maintstays(const Asolution &o
         for (int j = 1; j <= carsdata[k].Stock; ++j) {
             int counter = 0;
             for (int d = firstday; d <= lastday; ++d) {
-                const StatusType &day = onesolution.maintshop.status[d];
+                const StatusType &day = onesolution.maintshop.timetable()[d];
                 const int slots = std::clamp(day.Cars[0].CarID, 0, kMaxShopSlots);
                 for (int s = 1; s <= slots; ++s) {
                     if (day.Cars[s].CarID != k || day.Cars[s].number != j)

@@ -28,6 +28,8 @@ class companyclass {
 public:
     // ---- Problem and options ----
     char FileName[kMaxFileName + 1] = {};
+    // The design declares three more file names and a scratch entry (onenode)
+    // that no operation gives a value or reads.
     char outfilename1[kMaxFileName + 1] = {};
     char outfilename2[kMaxFileName + 1] = {};
     char outfilename3[kMaxFileName + 1] = {};

@@ -18,7 +18,6 @@ constexpr int kSubsColumn = 13;
 constexpr int kOrderColumn = 6;
 constexpr int kSkipResource = 1; // the next field starts right after the separator
 constexpr int kSkipFiller = 2;   // one filler character follows the separator
-constexpr int kMaxShopCapacity = 10;
 
 } // namespace
 
@@ -195,9 +194,9 @@ void filereadclass::ReadGlobal(GlobalAttrib &glob) {
     glob.glmcap = Anumber(i, kSkipFiller, "glmcap");
     checkday(glob.glsttime, "glsttime");
     checkday(glob.glendtime, "glendtime");
-    if (glob.glmcap > kMaxShopCapacity)
+    if (glob.glmcap > kMaxShopSlots)
         fail("the shop capacity glmcap " + std::to_string(glob.glmcap) + " is above " +
-             std::to_string(kMaxShopCapacity));
+             std::to_string(kMaxShopSlots));
 }
 
 void filereadclass::ReadResource(CarArray &cars) {

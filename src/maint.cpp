@@ -186,7 +186,8 @@ int maintclass::searchrun(int capacity, int duration, int first, int last) const
 std::uint64_t maintclass::goodword(int slot, int capacity, int word, int first, int last) const {
     if (word < first / 64 || word > last / 64)
         return 0;
-    std::uint64_t bits = freebits[slot][word] & qualbits[std::clamp(capacity, 0, kMaxShopSlots)][word];
+    std::uint64_t bits =
+        freebits[slot][word] & qualbits[std::clamp(capacity, 0, kMaxShopSlots)][word];
     if (word == first / 64)
         bits &= ~std::uint64_t{0} << (first % 64);
     if (word == last / 64 && last % 64 != 63)
@@ -286,8 +287,7 @@ void maintclass::maintalloc(ACar car, int capacity, int start, int end, int mtim
     maintbook(car, capacity, start, end, mtime);
 }
 
-maintclass::Booking maintclass::maintbook(ACar car, int capacity, int start, int end,
-                                          int mtime) {
+maintclass::Booking maintclass::maintbook(ACar car, int capacity, int start, int end, int mtime) {
     const Run run = findrun(capacity, mtime, start, end, kMaxShopSlots);
     if (!run.found || mtime <= 0)
         return Booking{};
@@ -305,6 +305,15 @@ void maintclass::unbook(const Booking &booking) {
         status[day].Cars[booking.slot] = ACar{};
         markbooked(day, booking.slot, false);
     }
+}
+
+bool maintclass::holds(const Booking &booking, ACar car) const {
+    for (int day = booking.firstday; day <= booking.lastday; ++day) {
+        const ACar &held = status[day].Cars[booking.slot];
+        if (held.CarID != car.CarID || held.number != car.number)
+            return false;
+    }
+    return true;
 }
 
 void maintclass::rebook(const Booking &booking, ACar car) {

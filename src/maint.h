@@ -7,8 +7,11 @@
 
 class maintclass {
 public:
-    StatusArray status{}; // one record per day 0..730
     bool Maintenance = false; // the shop is in use in this solution
+
+    // The timetable, one record per day 0..730; written by this class only,
+    // whose day masks follow it.
+    const StatusArray &timetable() const { return status; }
 
     // Every day from start to the last day gets `capacity` empty slots.
     void setavailcap(int start, int capacity);
@@ -36,19 +39,22 @@ public:
     Booking maintbook(ACar car, int capacity, int start, int end, int mtime);
     // Frees the booking's slot on its days; it must be the latest booking of those cells.
     void unbook(const Booking &booking);
+    // Whether the booking's cells hold `car` (its type and number) on every day.
+    bool holds(const Booking &booking, ACar car) const;
     // Makes a booking taken back by unbook again.
     void rebook(const Booking &booking, ACar car);
 
-    // Rebuilds the day masks after status has been written directly.
-    void syncbits();
     // Takes `from`'s timetable for the days from `firstday` to the last: its
     // free slot counts and the slots up to its day's slot count.
     void copydays(const maintclass &from, int firstday);
 
 private:
+    StatusArray status{};
+    // Rebuilds the day masks from status.
+    void syncbits();
     // Day masks kept beside status for latestrun: free days of the watched
     // slots, and the days with at least c free slots. Every write through this
-    // class keeps them in step; a direct write to status needs syncbits.
+    // class keeps them in step.
     static constexpr int kDayWords = (kShopDays + 63) / 64;
     using DayMask = std::array<std::uint64_t, kDayWords>;
     std::array<DayMask, kFeasibleSlots + 1> freebits{};
@@ -60,7 +66,7 @@ private:
         std::uint64_t era = ~std::uint64_t{0};
         int capacity = 0, duration = 0, start = 0, end = 0;
     };
-    std::uint64_t freeera = 0; // raised whenever a cell may have been freed
+    std::uint64_t freeera = 0;                  // raised whenever a cell may have been freed
     mutable std::array<NoRun, 16> norunfacts{}; // one per (capacity, duration) hash
     int searchrun(int capacity, int duration, int first, int last) const;
 

@@ -38,6 +38,8 @@ public:
     // Ascending sttime by selection sort over positions; ties keep the first met.
     void sort();
     void swap(porderstruct a, porderstruct b);
+    // The design's operations on the cursor's alloc flag; the planner writes
+    // the flag through Current instead.
     void allocate() { Current->alloc = true; }
     void rent() { Current->alloc = false; }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -203,8 +204,6 @@ private:
         std::array<std::array<int, kShopDays>, 2> daycount{};
         std::array<std::array<std::uint64_t, kDayWords>, 2> daymask{};
         int cells = 0;
-        int firstday = 0; // bounds of the days that have held a differing cell
-        int lastday = 0;
         // Summary of daymask, valid while `summarized` (written by summarizeshop).
         bool summarized = false;
         int lastbaseonly = -1;
@@ -277,7 +276,7 @@ private:
     bool differingcarslose(const EntryView &entry, const StepLog &base) const;
     bool differingcarwins(const EntryView &entry, const StepLog &base, Choice &choice);
     bool rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const;
-    Best basechoice(const EntryView &entry, const StepLog &base, Choice &choice) const;
+    static Best basechoice(const EntryView &entry, const StepLog &base);
 
     // ---- Memo (trials_memo.cpp) ----
     Outcome runpending();
@@ -316,6 +315,8 @@ bool trialengine::anydifferingcar(const EntryView &entry, Visit visit) const {
 inline void trialengine::undostep(const StepLog &log) {
     if (!log.allocated)
         return;
+    // Steps are undone newest first, so the cells freed are the step's own.
+    assert(!log.booking.made || work->maintshop.holds(log.booking, ACar{log.type, log.number, 0}));
     work->maintshop.unbook(log.booking);
     CarStatType &state = work->cars[log.type][log.number];
     state.AvailableTime = log.before.AvailableTime;

@@ -99,8 +99,6 @@ void trialengine::check() const {
         const int day = cell / (kMaxShopSlots + 1);
         ++daycount[sides - 1][day];
         ++cells;
-        require(day >= diff.firstday && day <= diff.lastday,
-                "a differing cell lies outside the bounds of the differing days");
     }
     require(cells == diff.cells, "the count of differing cells is stale");
     require(daycount == diff.daycount, "a day's count of differing cells is stale");
@@ -109,6 +107,22 @@ void trialengine::check() const {
             require(((diff.daymask[side][day / 64] >> (day % 64)) & 1) ==
                         (daycount[side][day] != 0 ? 1u : 0u),
                     "a mask of days with differing cells is stale");
+    if (diff.summarized) {
+        int lastbaseonly = -1;
+        int lasttrialonly = -1;
+        int firsttrialonly = std::numeric_limits<int>::max();
+        for (int day = 0; day < kShopDays; ++day) {
+            if (daycount[static_cast<int>(Side::base)][day] != 0)
+                lastbaseonly = day;
+            if (daycount[static_cast<int>(Side::trial)][day] != 0) {
+                lasttrialonly = day;
+                firsttrialonly = std::min(firsttrialonly, day);
+            }
+        }
+        require(lastbaseonly == diff.lastbaseonly && lasttrialonly == diff.lasttrialonly &&
+                    firsttrialonly == diff.firsttrialonly,
+                "the summary of the differing days is stale");
+    }
 }
 
 #endif

@@ -34,8 +34,6 @@ void trialengine::starttrial(int extratype) {
     diff.typemask = 0;
     diff.cars = 0;
     diff.cells = 0;
-    diff.firstday = kShopDays;
-    diff.lastday = -1;
     for (const int cell : diff.touched) {
         const int day = cell / (kMaxShopSlots + 1);
         for (int side = 0; side < 2; ++side) {
@@ -115,10 +113,6 @@ void trialengine::touchcells(const maintclass::Booking &booking, Side side) {
             diff.daymask[which][day / 64] |= daybit;
         else
             diff.daymask[which][day / 64] &= ~daybit;
-        if (nowdiffers) {
-            diff.firstday = std::min(diff.firstday, day);
-            diff.lastday = std::max(diff.lastday, day);
-        }
     }
 }
 

@@ -172,13 +172,11 @@ void trialengine::replaystep(int position) {
 }
 
 // The base's choice at the entry, as the best so far.
-Best trialengine::basechoice(const EntryView &entry, const StepLog &basestep,
-                             Choice &choice) const {
+Best trialengine::basechoice(const EntryView &entry, const StepLog &basestep) {
     Best best;
     if (basestep.allocated)
-        best.take(choice, basestep.type, basestep.number, basestep.cost, basestep.before.LeftTime,
-                  candidaterank(allocationrule::placeof(entry, basestep.type), basestep.number),
-                  -1);
+        best.set(basestep.cost, basestep.before.LeftTime,
+                 candidaterank(allocationrule::placeof(entry, basestep.type), basestep.number));
     return best;
 }
 
@@ -187,8 +185,7 @@ bool trialengine::differingcarslose(const EntryView &entry, const StepLog &bases
         return false;
     const int duration = entry.endtime - entry.sttime;
     const bool shop = work->maintshop.Maintenance;
-    Choice ignored;
-    const Best best = basechoice(entry, basestep, ignored);
+    const Best best = basechoice(entry, basestep);
     // Whether the trial's car (type, number) at `place` would beat the base's choice.
     return !anydifferingcar(entry, [&](int type, int number, int place) {
         const CarStatType &state = work->cars[type][number];
@@ -209,7 +206,7 @@ bool trialengine::differingcarwins(const EntryView &entry, const StepLog &basest
     const int day = entry.sttime;
     const int duration = entry.endtime - day;
     const bool shop = work->maintshop.Maintenance;
-    Best best = basechoice(entry, basestep, choice);
+    Best best = basechoice(entry, basestep);
     bool won = false;
     choice.shopfrom = basestep.shopfrom;
     anydifferingcar(entry, [&](int type, int number, int place) {

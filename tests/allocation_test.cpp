@@ -26,8 +26,9 @@ std::vector<int> maintdays(const companyclass &c, int type, int number) {
     std::vector<int> days;
     const maintclass &shop = c.bestsolution.maintshop;
     for (int d = 0; d <= kLastDay; ++d)
-        for (int s = 1; s <= shop.status[d].Cars[0].CarID; ++s)
-            if (shop.status[d].Cars[s].CarID == type && shop.status[d].Cars[s].number == number)
+        for (int s = 1; s <= shop.timetable()[d].Cars[0].CarID; ++s)
+            if (shop.timetable()[d].Cars[s].CarID == type &&
+                shop.timetable()[d].Cars[s].number == number)
                 days.push_back(d);
     return days;
 }
@@ -102,7 +103,7 @@ TEST(Initialize, OwnCarsResetAndBoughtCarsRestoredFromPurchaseRecords) {
     EXPECT_EQ(entry->allocatedcar.number, 0);
     EXPECT_EQ(entry->allocatedcar.orderno, 0);
     EXPECT_TRUE(maintdays(*c, 1, 2).empty());
-    EXPECT_EQ(s.maintshop.status[0].maintavailable, 2);
+    EXPECT_EQ(s.maintshop.timetable()[0].maintavailable, 2);
 }
 
 // ---- Allocation pass ----
@@ -136,7 +137,7 @@ TEST(Allocate, AtEqualCostTheCarNeedingMaintenanceHasLeastAllowanceAndIsBooked) 
     EXPECT_EQ(entry->allocatedcar.number, 2);
     EXPECT_EQ(entry->allocatedcar.orderno, 1);
     EXPECT_EQ(maintdays(*c, 1, 2), (std::vector<int>{3, 4}));
-    EXPECT_EQ(s.maintshop.status[3].Cars[1].orderno, 1);
+    EXPECT_EQ(s.maintshop.timetable()[3].Cars[1].orderno, 1);
     EXPECT_EQ(s.cars[1][2].LeftTime, 6);
     EXPECT_EQ(s.cars[1][2].AvailableTime, 14);
     EXPECT_EQ(s.cars[1][2].CostIncurred, 5);

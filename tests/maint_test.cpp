@@ -18,16 +18,16 @@ std::unique_ptr<maintclass> shop(int slots) {
     return m;
 }
 
+// Another car's booking of one cell.
 void occupy(maintclass &m, int slot, int day) {
-    m.status[day].Cars[slot] = kOther;
-    --m.status[day].maintavailable;
+    m.rebook(maintclass::Booking{true, slot, day, day}, kOther);
 }
 
 // Days on which `car` holds `slot`, over days lo..hi.
 std::vector<int> bookeddays(const maintclass &m, int slot, ACar car, int lo, int hi) {
     std::vector<int> days;
     for (int d = lo; d <= hi; ++d) {
-        const ACar &held = m.status[d].Cars[slot];
+        const ACar &held = m.timetable()[d].Cars[slot];
         if (held.CarID == car.CarID && held.number == car.number && held.orderno == car.orderno)
             days.push_back(d);
     }
@@ -37,18 +37,18 @@ std::vector<int> bookeddays(const maintclass &m, int slot, ACar car, int lo, int
 TEST(ShopReset, EveryDayGetsTheCapacityFromTheStartDay) {
     auto m = shop(3);
     for (int d : {0, 1, 365, 730}) {
-        EXPECT_EQ(m->status[d].maintavailable, 3);
-        EXPECT_EQ(m->status[d].Cars[0].CarID, 3);
+        EXPECT_EQ(m->timetable()[d].maintavailable, 3);
+        EXPECT_EQ(m->timetable()[d].Cars[0].CarID, 3);
         for (int s = 1; s <= 3; ++s)
-            EXPECT_EQ(m->status[d].Cars[s].CarID, 0);
+            EXPECT_EQ(m->timetable()[d].Cars[s].CarID, 0);
     }
     occupy(*m, 1, 50);
     m->setavailcap(100, 2);
-    EXPECT_EQ(m->status[50].Cars[1].CarID, kOther.CarID);
-    EXPECT_EQ(m->status[99].maintavailable, 3);
-    EXPECT_EQ(m->status[99].Cars[0].CarID, 3);
-    EXPECT_EQ(m->status[100].maintavailable, 2);
-    EXPECT_EQ(m->status[730].Cars[0].CarID, 2);
+    EXPECT_EQ(m->timetable()[50].Cars[1].CarID, kOther.CarID);
+    EXPECT_EQ(m->timetable()[99].maintavailable, 3);
+    EXPECT_EQ(m->timetable()[99].Cars[0].CarID, 3);
+    EXPECT_EQ(m->timetable()[100].maintavailable, 2);
+    EXPECT_EQ(m->timetable()[730].Cars[0].CarID, 2);
 }
 
 TEST(ShopBooking, OneSlotTakesTwoRunsThenHasNoRoom) {
@@ -56,9 +56,9 @@ TEST(ShopBooking, OneSlotTakesTwoRunsThenHasNoRoom) {
     ASSERT_TRUE(m->maintfeasible(1, 2, 10, 14));
     m->maintalloc(kCar, 1, 10, 14, 2);
     EXPECT_EQ(bookeddays(*m, 1, kCar, 0, 20), (std::vector<int>{10, 11}));
-    EXPECT_EQ(m->status[10].maintavailable, 0);
-    EXPECT_EQ(m->status[11].maintavailable, 0);
-    EXPECT_EQ(m->status[12].maintavailable, 1);
+    EXPECT_EQ(m->timetable()[10].maintavailable, 0);
+    EXPECT_EQ(m->timetable()[11].maintavailable, 0);
+    EXPECT_EQ(m->timetable()[12].maintavailable, 1);
 
     const ACar second{1, 2, 11};
     ASSERT_TRUE(m->maintfeasible(1, 2, 10, 14));
@@ -73,7 +73,7 @@ TEST(ShopRunSearch, OccupiedSlotBreaksOnlyItsOwnRunUnderMcapOne) {
     EXPECT_TRUE(m->maintfeasible(1, 3, 10, 12));
     m->maintalloc(kCar, 1, 10, 12, 3);
     EXPECT_EQ(bookeddays(*m, 2, kCar, 0, 20), (std::vector<int>{10, 11, 12}));
-    EXPECT_EQ(m->status[11].maintavailable, 0);
+    EXPECT_EQ(m->timetable()[11].maintavailable, 0);
 }
 
 TEST(ShopRunSearch, DayBelowMcapRestartsEveryCounter) {
@@ -82,7 +82,7 @@ TEST(ShopRunSearch, DayBelowMcapRestartsEveryCounter) {
     EXPECT_FALSE(m->maintfeasible(2, 3, 10, 12));
     m->maintalloc(kCar, 2, 10, 12, 3);
     EXPECT_TRUE(bookeddays(*m, 2, kCar, 0, 20).empty());
-    EXPECT_EQ(m->status[10].maintavailable, 2);
+    EXPECT_EQ(m->timetable()[10].maintavailable, 2);
 }
 
 TEST(ShopRunSearch, NoSlotFreeOnConsecutiveDaysFindsNoRun) {
@@ -94,7 +94,8 @@ TEST(ShopRunSearch, NoSlotFreeOnConsecutiveDaysFindsNoRun) {
     m->maintalloc(kCar, 1, 10, 12, 2);
     for (int d = 10; d <= 12; ++d)
         for (int s = 1; s <= 2; ++s)
-            EXPECT_NE(m->status[d].Cars[s].orderno, kCar.orderno) << "day " << d << " slot " << s;
+            EXPECT_NE(m->timetable()[d].Cars[s].orderno, kCar.orderno)
+                << "day " << d << " slot " << s;
 }
 
 TEST(ShopRunSearch, RunEndingFirstWinsThenLowestSlot) {
@@ -161,8 +162,8 @@ TEST(ShopRunSearch, LengthZeroIsFoundAtOnceAndBooksNothing) {
     auto empty = shop(1);
     empty->maintalloc(kCar, 1, 10, 12, 0);
     for (int d = 0; d <= 20; ++d) {
-        EXPECT_EQ(empty->status[d].maintavailable, 1);
-        EXPECT_EQ(empty->status[d].Cars[1].CarID, 0);
+        EXPECT_EQ(empty->timetable()[d].maintavailable, 1);
+        EXPECT_EQ(empty->timetable()[d].Cars[1].CarID, 0);
     }
 }
 

@@ -26,8 +26,7 @@ constexpr int kMaxSubs = 25;
 constexpr int kLastDay = 730;
 constexpr int kMaxShopCap = 10;
 constexpr int kMaxField = 999999;
-// Keeps the planner's 32-bit cost totals far from overflow even when every
-// entry is rented at the highest rate for the longest duration.
+// The most order entries one generated problem holds.
 constexpr std::uint64_t kMaxEntries = 100000;
 
 // splitmix64: its output is fixed by its definition, unlike the standard
