@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <numeric>
 
 #include "company.h"
 
@@ -84,11 +83,6 @@ CostParts costparts(const companyclass &planner, const Asolution &plan,
 }
 
 } // namespace
-
-std::int64_t CostParts::total() const {
-    return std::accumulate(rent.begin(), rent.end(), std::int64_t{0}) + allocfixed + allocdays +
-           maintenance + purchase + holding;
-}
 
 PlanFigures figuresof(companyclass &planner) {
     Asolution &plan = planner.bestsolution;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,12 @@ struct CostParts {
     std::int64_t maintenance = 0;   // Cmaint per maintenance stay
     std::int64_t purchase = 0;      // Cbuy per bought car
     std::int64_t holding = 0;       // Cstock x max(0, last horizon day - purchase day)
-    std::int64_t total() const;
+    // Defined here, not beside the planner's figures, because the checker,
+    // which links no planning code, totals its own parts too.
+    std::int64_t total() const {
+        return std::accumulate(rent.begin(), rent.end(), std::int64_t{0}) + allocfixed + allocdays +
+               maintenance + purchase + holding;
+    }
 };
 
 // One order entry and what serves it.
