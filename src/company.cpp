@@ -36,8 +36,8 @@ void companyclass::setshop(Asolution &onesolution, int glmcap) {
     onesolution.maintshop.Maintenance = glmcap > 0;
 }
 
-void companyclass::Run(std::istream &in, std::ostream &out) {
-    const Answers answers = askanswers(in, out);
+void companyclass::Run(std::istream &in, std::ostream &out, bool terminal) {
+    const Answers answers = askanswers(in, out, terminal);
     takeanswers(answers);
     preparefiles();
     out << "Running...\n" << std::flush;

@@ -75,7 +75,9 @@ public:
     // ---- Run driver ----
     // Asks the six questions on `in`/`out`, plans and writes the result file.
     // Throws InputError on a refused answer or an unusable file.
-    void Run(std::istream &in, std::ostream &out);
+    // With `terminal` the operator types the answers: a refused one is asked
+    // again (see askanswers).
+    void Run(std::istream &in, std::ostream &out, bool terminal = false);
     // The one planning entry of the dialogue and the flags: reads the problem
     // named in `answers`, plans under them and writes the result file named
     // there (none when that name is empty). Writes nothing to the console but

@@ -1,9 +1,16 @@
 #include "dialogue.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <istream>
 #include <limits>
 #include <ostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fileread.h"
 #include "typecons.h"
@@ -26,76 +33,215 @@ constexpr Question kQuestions[] = {
      "buy search heuristic type"},
 };
 
-[[noreturn]] void refuse(const Question &q, const std::string &what) {
-    throw InputError("Answer " + std::to_string(q.number) + " (" + q.what + ") " + what + ".");
+// An answer, or on a terminal a line of answers, longer than this is refused
+// as soon as it is read that far, so that endless input cannot fill memory.
+constexpr std::size_t kMaxAnswer = 4096;
+constexpr std::size_t kQuotedPrefix = 40; // characters of a refused answer shown
+
+std::string sentence(const Question &q, const std::string &why) {
+    return "Answer " + std::to_string(q.number) + " (" + q.what + ") " + why + ".";
 }
 
-std::string askword(std::istream &in, std::ostream &out, const Question &q) {
-    out << q.prompt << std::flush;
-    std::string word;
-    if (!(in >> word)) {
-        out << '\n' << std::flush; // the message starts on a line of its own
-        refuse(q, "is missing: the input ended before it");
+const std::string kTooLong = "is longer than " + std::to_string(kMaxAnswer) + " characters";
+
+bool blank(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The answers as words. Piped input is read word by word, as formatted
+// extraction reads it: white space, line ends included, only separates
+// answers. On a terminal it is read a line at a time; the words of a line
+// answer the questions in turn, and an empty line answers none.
+class AnswerSource {
+public:
+    AnswerSource(std::istream &in, bool terminal) : in_(in), terminal_(terminal) {}
+
+    bool terminal() const { return terminal_; }
+
+    enum class Got { word, emptyline, toolong, end };
+
+    // The next answer into `word`.
+    Got next(std::string &word) {
+        if (!terminal_)
+            return nextword(word);
+        if (pending_.empty()) {
+            const Got line = readline();
+            if (line != Got::word)
+                return line;
+        }
+        if (pending_.empty())
+            return Got::emptyline;
+        word = pending_.front();
+        pending_.pop_front();
+        return Got::word;
     }
-    out << '\n' << std::flush;
-    return word;
-}
 
-std::string askname(std::istream &in, std::ostream &out, const Question &q) {
-    std::string word = askword(in, out, q);
-    if (word.size() > static_cast<std::size_t>(kMaxFileName))
-        refuse(q, "is longer than " + std::to_string(kMaxFileName) + " characters");
-    return word;
-}
+    // Forgets the rest of a line typed ahead, once one of its answers is refused.
+    void dropahead() { pending_.clear(); }
 
-int askinteger(std::istream &in, std::ostream &out, const Question &q) {
-    const std::string word = askword(in, out, q);
-    int value = 0;
-    const std::string fault = wholenumber(word, value);
-    if (!fault.empty())
-        refuse(q, fault);
-    return value;
-}
-
-char askchar(std::istream &in, std::ostream &out, const Question &q) {
-    out << q.prompt << std::flush;
-    char answer = '\0';
-    if (!(in >> answer)) {
-        out << '\n' << std::flush; // the message starts on a line of its own
-        refuse(q, "is missing: the input ended before it");
+private:
+    Got nextword(std::string &word) {
+        word.clear();
+        int c = in_.get();
+        while (c != EOF && blank(c))
+            c = in_.get();
+        for (; c != EOF && !blank(c); c = in_.get()) {
+            if (word.size() == kMaxAnswer)
+                return Got::toolong;
+            word += static_cast<char>(c);
+        }
+        return word.empty() ? Got::end : Got::word;
     }
-    out << '\n' << std::flush;
-    return answer;
+
+    // One line into pending_; Got::word when a line was read.
+    Got readline() {
+        std::string line;
+        int c = in_.get();
+        if (c == EOF)
+            return Got::end;
+        bool toolong = false;
+        for (; c != EOF && c != '\n'; c = in_.get()) {
+            if (line.size() == kMaxAnswer)
+                toolong = true; // read on to the line's end, keeping nothing
+            else
+                line += static_cast<char>(c);
+        }
+        if (toolong)
+            return Got::toolong;
+        std::string word;
+        for (const char ch : line) {
+            if (!blank(static_cast<unsigned char>(ch))) {
+                word += ch;
+            } else if (!word.empty()) {
+                pending_.push_back(word);
+                word.clear();
+            }
+        }
+        if (!word.empty())
+            pending_.push_back(word);
+        return Got::word;
+    }
+
+    std::istream &in_;
+    bool terminal_;
+    std::deque<std::string> pending_;
+};
+
+// Asks `q` until an answer passes `check`, which returns why it refuses one
+// or an empty text. A refusal ends the dialogue, except on a terminal, where
+// the reason is shown in one line and the question asked again; there an
+// empty line asks it again too.
+template <typename Check>
+std::string ask(AnswerSource &source, std::ostream &out, const Question &q, Check check) {
+    for (;;) {
+        out << q.prompt << std::flush;
+        std::string word;
+        const AnswerSource::Got got = source.next(word);
+        if (got == AnswerSource::Got::emptyline)
+            continue;
+        out << '\n' << std::flush; // a message starts on a line of its own
+        if (got == AnswerSource::Got::end)
+            throw InputError(sentence(q, "is missing: the input ended before it"));
+        const std::string why = got == AnswerSource::Got::toolong ? kTooLong : check(word);
+        if (why.empty())
+            return word;
+        if (!source.terminal())
+            throw InputError(sentence(q, why));
+        out << sentence(q, why) << '\n' << std::flush;
+        source.dropahead();
+    }
+}
+
+std::string namelength(const std::string &name) {
+    return name.size() > static_cast<std::size_t>(kMaxFileName)
+               ? "is longer than " + std::to_string(kMaxFileName) + " characters"
+               : std::string();
+}
+
+// Whether the problem file can be opened for reading, without waiting on a
+// FIFO that has no writer.
+std::string openable(const std::string &name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return quoteanswer(name) + " cannot be opened: " + std::strerror(errno);
+    struct stat st {};
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    return folder ? quoteanswer(name) + " is a folder" : std::string();
+}
+
+// Whether the folder the result file is to go into exists.
+std::string folderexists(const std::string &name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return "";
+    const std::string folder = slash == 0 ? "/" : name.substr(0, slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return quoteanswer(name) + " is in a folder that does not exist";
+    return S_ISDIR(st.st_mode) ? std::string()
+                               : quoteanswer(name) + " is in " + quoteanswer(folder) +
+                                     ", which is not a folder";
 }
 
 } // namespace
 
+std::string quoteanswer(const std::string &answer) {
+    std::string text = "\"";
+    for (std::size_t k = 0; k < answer.size() && k < kQuotedPrefix; ++k) {
+        const auto c = static_cast<unsigned char>(answer[k]);
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            text += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        }
+    }
+    return text + (answer.size() > kQuotedPrefix ? "\"..." : "\"");
+}
+
 std::string wholenumber(const std::string &word, int &value) {
     std::size_t p = (!word.empty() && (word[0] == '+' || word[0] == '-')) ? 1 : 0;
     if (p >= word.size())
-        return "\"" + word + "\" is not a whole number";
+        return quoteanswer(word) + " is not a whole number";
     long long magnitude = 0;
     for (; p < word.size(); ++p) {
         if (word[p] < '0' || word[p] > '9')
-            return "\"" + word + "\" is not a whole number";
+            return quoteanswer(word) + " is not a whole number";
         magnitude = magnitude * 10 + (word[p] - '0');
         if (magnitude > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            return "\"" + word + "\" is out of range";
+            return quoteanswer(word) + " is out of range";
     }
     const long long signed_value = word[0] == '-' ? -magnitude : magnitude;
     if (signed_value > std::numeric_limits<int>::max())
-        return "\"" + word + "\" is out of range";
+        return quoteanswer(word) + " is out of range";
     value = static_cast<int>(signed_value);
     return "";
 }
 
-Answers askanswers(std::istream &in, std::ostream &out) {
+Answers askanswers(std::istream &in, std::ostream &out, bool terminal) {
+    AnswerSource source(in, terminal);
+    const auto none = [](const std::string &) { return std::string(); };
     Answers answers;
-    answers.problem = askname(in, out, kQuestions[0]);
-    answers.result = askname(in, out, kQuestions[1]);
-    answers.size = askinteger(in, out, kQuestions[2]);
-    answers.type = askchar(in, out, kQuestions[3]);
-    answers.subschar = askchar(in, out, kQuestions[4]);
-    answers.buytype = askchar(in, out, kQuestions[5]);
+    answers.problem = ask(source, out, kQuestions[0], [terminal](const std::string &name) {
+        const std::string why = namelength(name);
+        return why.empty() && terminal ? openable(name) : why;
+    });
+    answers.result = ask(source, out, kQuestions[1], [terminal](const std::string &name) {
+        const std::string why = namelength(name);
+        return why.empty() && terminal ? folderexists(name) : why;
+    });
+    answers.size = 0;
+    ask(source, out, kQuestions[2],
+        [&answers](const std::string &word) { return wholenumber(word, answers.size); });
+    // A letter answer is one word, of which the first character counts, so
+    // that "all" or "rent" answers one question and means what it says.
+    answers.type = ask(source, out, kQuestions[3], none)[0];
+    answers.subschar = ask(source, out, kQuestions[4], none)[0];
+    answers.buytype = ask(source, out, kQuestions[5], none)[0];
     return answers;
 }

@@ -285,7 +285,7 @@ struct Answers {
     const char *name;
     std::string text;
     const char *start; // how the message begins after "fleetplan: "
-    const char *part;
+    std::string part;
 };
 
 const std::string kLongName(255, 'n');
@@ -319,6 +319,17 @@ const Answers kRefusedAnswers[] = {
      "is missing"},
     {"EndAfterFiveAnswers", "problem.txt\nresult.rsl\n3\na\na\n   \n",
      "Answer 6 (buy search heuristic type) ", "is missing"},
+    // A word is one answer: its later letters no longer answer the next questions.
+    {"WordAtQuestionFourAnswersItAlone", "problem.txt\nresult.rsl\n3\nana\n",
+     "Answer 5 (substitution) ", "is missing"},
+    // Endless input is refused once it is clearly too long, and shown only in part.
+    {"AnswerWithoutEnd", std::string(10'000'000, 'x'), "Answer 1 (problem file name) ",
+     "is longer than 4096 characters"},
+    {"WindowOfControlBytes", "problem.txt\nresult.rsl\n5\x1b[2J\x07\x7f\xc3\xa9\"\\\na\na\na\n",
+     "Answer 3 (search window size) ",
+     "\"5\\x1b[2J\\x07\\x7f\\xc3\\xa9\\\"\\\\\" is not a whole number"},
+    {"WindowOfLongJunk", "problem.txt\nresult.rsl\n" + std::string(3000, 'y') + "\na\na\na\n",
+     "Answer 3 (search window size) ", "\"" + std::string(40, 'y') + "\"... is not a whole number"},
 };
 
 void PrintTo(const Answers &answers, std::ostream *out) {
@@ -329,6 +340,18 @@ class AnswerFault : public BadInput, public testing::WithParamInterface<Answers>
 
 TEST_P(AnswerFault, IsRefusedAndNothingWritten) {
     expectrefusal(GetParam().text, GetParam().start, GetParam().part);
+}
+
+// Endless input ends in the same refusal, and the message stays short.
+TEST_F(BadInput, EndlessAnswerIsRefusedWithAShortMessage) {
+    const std::string command = "cd '" + dir.string() +
+                                "' && exec '" FLEETPLAN_BINARY
+                                "' < /dev/zero > ../stdout 2> ../stderr";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string err = readfile(base / "stderr");
+    EXPECT_EQ(err, "fleetplan: Answer 1 (problem file name) is longer than 4096 characters.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachAnswer, AnswerFault, testing::ValuesIn(kRefusedAnswers),

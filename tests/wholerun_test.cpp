@@ -54,8 +54,7 @@ const WholeRunCase kWholeRuns[] = {
     {"RentHeuristicAllocatesTheTrialBeforeItsRentDecision", "buy_rent_heuristic_allocates_first",
      "1 a n r"},
     {"CarBoughtAfterTheHorizonIsHeldForNoDay", "buy_after_horizon", "1 a n a"},
-    {"CarBoughtAfterTheHorizonIsHeldForNoDayUnderTheRentHeuristic", "buy_after_horizon",
-     "1 a n r"},
+    {"CarBoughtAfterTheHorizonIsHeldForNoDayUnderTheRentHeuristic", "buy_after_horizon", "1 a n r"},
 };
 
 void PrintTo(const WholeRunCase &c, std::ostream *os) {
@@ -119,6 +118,30 @@ TEST(Dialogue, AnswersTypedAheadOnOneLineAreTakenInOrder) {
     EXPECT_EQ(run.status, 0) << run.err;
     expectdialogue(run.out);
     EXPECT_EQ(testutil::readfile(result), testutil::readfile(fixture + "/expected.rsl"));
+}
+
+// Piped, a word answers one question too, and its first character counts.
+TEST(Dialogue, WordsAtQuestionsFourToSixCountByTheirFirstCharacter) {
+    TempDir dir;
+    const std::string problem = std::string(FLEET_EXAMPLES) + "/fleet.txt";
+    const auto planned = [&dir, &problem](const std::string &rest) {
+        const std::string result = dir.file("result.rsl");
+        const testutil::ProgramRun run =
+            testutil::runprogram(dir, testutil::answers(problem, result, rest));
+        EXPECT_EQ(run.status, 0) << rest << ": " << run.err;
+        expectdialogue(run.out);
+        return testutil::readfile(result);
+    };
+    const std::pair<const char *, const char *> kWords[] = {
+        {"2 all allow allocation", "2 a a a"},
+        {"0 required not rent", "0 r n r"},
+        {"2 All Allow Rent", "2 A A R"},
+        {"2 x yes no", "2 x y n"},
+    };
+    for (const auto &[words, letters] : kWords)
+        EXPECT_EQ(planned(words), planned(letters)) << words;
+    // The letters "all" used to spread over questions 4 to 6.
+    EXPECT_NE(planned("2 all allow allocation"), planned("2 a l l"));
 }
 
 TEST(Dialogue, RunOnStringStreamsWritesTheSameDialogueAndResult) {

@@ -1,0 +1,197 @@
+// The dialogue on a terminal, driven through a pseudo-terminal: a refused
+// answer is asked again with its reason, an empty line repeats the question,
+// and a word answers one question.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "testutil.h"
+
+namespace {
+
+using testutil::TempDir;
+
+const std::string kProblem = std::string(FLEET_EXAMPLES) + "/fleet.txt";
+
+const char *const kPrompt[] = {
+    "", // questions count from 1
+    "Input the data filename: ",
+    "Input *.rsl filename: ",
+    "Input search window size(positive integer): ",
+    "Input search type (a)ll or (r)equired (a or r): ",
+    "Input substitution (a)llow or (n)ot (a or n): ",
+    "Input buy search heuristic type (a)llocation or (r)ent (a or r): ",
+};
+
+// fleetplan with a pseudo-terminal as its standard input, output and error.
+class TerminalRun {
+public:
+    explicit TerminalRun(const std::string &workdir) {
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            if (::chdir(workdir.c_str()) == 0)
+                ::execl(FLEETPLAN_BINARY, FLEETPLAN_BINARY, static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+    }
+    TerminalRun(const TerminalRun &) = delete;
+    TerminalRun &operator=(const TerminalRun &) = delete;
+    ~TerminalRun() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0)
+            ::close(master_);
+    }
+
+    bool started() const { return pid_ > 0; }
+
+    void type(const std::string &text) {
+        ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // Reads what the terminal shows until `text` has appeared `times` times in
+    // all of it; false when the program ends or goes quiet for a minute first
+    // (a guard against a hang, not a measure of speed).
+    bool waitfor(const std::string &text, int times = 1) {
+        for (;;) {
+            if (count(text) >= times)
+                return true;
+            pollfd ready{master_, POLLIN, 0};
+            if (::poll(&ready, 1, 60'000) <= 0)
+                return false;
+            char buffer[4096];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            shown_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    int count(const std::string &text) const {
+        int n = 0;
+        for (std::size_t at = shown_.find(text); at != std::string::npos;
+             at = shown_.find(text, at + text.size()))
+            ++n;
+        return n;
+    }
+
+    const std::string &shown() const { return shown_; }
+
+    // Waits for the program to end; its exit status, or -1.
+    int status() {
+        int raw = 0;
+        while (waitfor("\x01never\x01")) {
+        } // drain what it still writes
+        if (::waitpid(pid_, &raw, 0) != pid_)
+            return -1;
+        reaped_ = true;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::string shown_;
+};
+
+// Waits for the first asking of `question`, then types `text`.
+void answer(TerminalRun &run, int question, const std::string &text) {
+    ASSERT_TRUE(run.waitfor(kPrompt[question])) << run.shown();
+    run.type(text);
+}
+
+// The result file of the same answers piped, answers 3 to 6 in `rest`.
+std::string pipedresult(const TempDir &dir, const std::string &rest) {
+    const std::string result = dir.file("piped.rsl");
+    const testutil::ProgramRun run =
+        testutil::runprogram(dir, testutil::answers(kProblem, result, rest));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return testutil::readfile(result);
+}
+
+TEST(TerminalDialogue, AsksARefusedAnswerAgainWithItsReason) {
+    TempDir dir;
+    TerminalRun run(dir.file(""));
+    ASSERT_TRUE(run.started());
+    struct Step {
+        const char *typed;
+        const char *reason; // the one line that refuses it, or nullptr
+        int next;           // the question asked next
+    };
+    const Step steps[] = {
+        {"nosuch.txt", "Answer 1 (problem file name) \"nosuch.txt\" cannot be opened: ", 1},
+        {".", "Answer 1 (problem file name) \".\" is a folder.", 1},
+        {kProblem.c_str(), nullptr, 2},
+        {"nodir/plan.rsl",
+         "Answer 2 (result file name) \"nodir/plan.rsl\" is in a folder that does not exist.", 2},
+        {"", nullptr, 2}, // an empty line asks again
+        {"plan.rsl", nullptr, 3},
+        {"12x", "Answer 3 (search window size) \"12x\" is not a whole number.", 3},
+        {"0", nullptr, 4},
+        {"all", nullptr, 5},
+        {"not", nullptr, 6},
+        {"rent", nullptr, 0},
+    };
+    ASSERT_TRUE(run.waitfor(kPrompt[1])) << run.shown();
+    int asked[7] = {0, 1, 0, 0, 0, 0, 0};
+    for (const Step &step : steps) {
+        run.type(std::string(step.typed) + "\n");
+        if (step.reason != nullptr) {
+            ASSERT_TRUE(run.waitfor(step.reason)) << step.typed << ":\n" << run.shown();
+        }
+        if (step.next == 0)
+            break;
+        ASSERT_TRUE(run.waitfor(kPrompt[step.next], ++asked[step.next])) << step.typed << ":\n"
+                                                                         << run.shown();
+    }
+    ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
+    run.type("k");
+    EXPECT_EQ(run.status(), 0) << run.shown();
+    EXPECT_EQ(run.count("Total cost: "), 1) << "the summary on a terminal:\n" << run.shown();
+    EXPECT_EQ(testutil::readfile(dir.file("plan.rsl")), pipedresult(dir, "0 a n r"));
+}
+
+// A word at question 4 answered questions 5 and 6 with its later letters;
+// now each waits for its own answer.
+TEST(TerminalDialogue, AWordAnswersOneQuestion) {
+    TempDir dir;
+    TerminalRun run(dir.file(""));
+    ASSERT_TRUE(run.started());
+    answer(run, 1, kProblem + "\n");
+    answer(run, 2, "plan.rsl\n");
+    answer(run, 3, "2\n");
+    answer(run, 4, "all\n");
+    answer(run, 5, "allow\n");
+    EXPECT_EQ(run.count(kPrompt[6]), 0) << "asked before answer 5 came:\n" << run.shown();
+    answer(run, 6, "allocation\n");
+    EXPECT_EQ(run.count("Running..."), 0) << "ran before answer 6 came:\n" << run.shown();
+    ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
+    run.type("k");
+    EXPECT_EQ(run.status(), 0) << run.shown();
+    const std::string planned = testutil::readfile(dir.file("plan.rsl"));
+    EXPECT_EQ(planned, pipedresult(dir, "2 a a a"));
+    // What the letters of "all" alone used to give: substitution not allowed.
+    EXPECT_NE(planned, pipedresult(dir, "2 a l l"));
+}
+
+TEST(TerminalDialogue, EndOfInputStillEndsTheRun) {
+    TempDir dir;
+    TerminalRun run(dir.file(""));
+    ASSERT_TRUE(run.started());
+    answer(run, 1, kProblem + "\n");
+    answer(run, 2, "\x04"); // the terminal's end of input
+    ASSERT_TRUE(run.waitfor("Answer 2 (result file name) is missing")) << run.shown();
+    EXPECT_EQ(run.status(), 1) << run.shown();
+}
+
+} // namespace
