@@ -8,7 +8,6 @@
 #include <limits>
 #include <ostream>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,16 +157,17 @@ std::string namelength(const std::string &name) {
                : std::string();
 }
 
-// Whether the problem file can be opened for reading, without waiting on a
-// FIFO that has no writer.
-std::string openable(const std::string &name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return quoteanswer(name) + " cannot be opened: " + std::strerror(errno);
+// Whether the problem file can be read. Only a regular file is tried: opening
+// a FIFO here would take the place of the reader its writer waits for.
+std::string readable(const std::string &name) {
     struct stat st {};
-    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    ::close(fd);
-    return folder ? quoteanswer(name) + " is a folder" : std::string();
+    if (::stat(name.c_str(), &st) != 0)
+        return quoteanswer(name) + " cannot be opened: " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return quoteanswer(name) + " is a folder";
+    if (S_ISREG(st.st_mode) && ::access(name.c_str(), R_OK) != 0)
+        return quoteanswer(name) + " cannot be opened: " + std::strerror(errno);
+    return "";
 }
 
 // Whether the folder the result file is to go into exists.
@@ -179,9 +179,9 @@ std::string folderexists(const std::string &name) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0)
         return quoteanswer(name) + " is in a folder that does not exist";
-    return S_ISDIR(st.st_mode) ? std::string()
-                               : quoteanswer(name) + " is in " + quoteanswer(folder) +
-                                     ", which is not a folder";
+    return S_ISDIR(st.st_mode)
+               ? std::string()
+               : quoteanswer(name) + " is in " + quoteanswer(folder) + ", which is not a folder";
 }
 
 } // namespace
@@ -229,7 +229,7 @@ Answers askanswers(std::istream &in, std::ostream &out, bool terminal) {
     Answers answers;
     answers.problem = ask(source, out, kQuestions[0], [terminal](const std::string &name) {
         const std::string why = namelength(name);
-        return why.empty() && terminal ? openable(name) : why;
+        return why.empty() && terminal ? readable(name) : why;
     });
     answers.result = ask(source, out, kQuestions[1], [terminal](const std::string &name) {
         const std::string why = namelength(name);

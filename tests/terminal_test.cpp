@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,6 +183,36 @@ TEST(TerminalDialogue, AWordAnswersOneQuestion) {
     EXPECT_EQ(planned, pipedresult(dir, "2 a a a"));
     // What the letters of "all" alone used to give: substitution not allowed.
     EXPECT_NE(planned, pipedresult(dir, "2 a l l"));
+}
+
+// The check after answer 1 must not open a FIFO: its writer would take that
+// for the planner's read and find no reader when it writes.
+TEST(TerminalDialogue, AProblemServedThroughAFifoIsPlannedAsTheFile) {
+    TempDir dir;
+    const std::string fifo = dir.file("problem.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::execl("/bin/sh", "sh", "-c", "exec cat \"$0\" > \"$1\"", kProblem.c_str(), fifo.c_str(),
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(writer, 0);
+    TerminalRun run(dir.file(""));
+    ASSERT_TRUE(run.started());
+    answer(run, 1, fifo + "\n");
+    answer(run, 2, "plan.rsl\n");
+    answer(run, 3, "2\n");
+    answer(run, 4, "a\n");
+    answer(run, 5, "n\n");
+    answer(run, 6, "a\n");
+    ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
+    run.type("k");
+    EXPECT_EQ(run.status(), 0) << run.shown();
+    int raw = 0;
+    ASSERT_EQ(::waitpid(writer, &raw, 0), writer);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "the writer was cut off";
+    EXPECT_EQ(testutil::readfile(dir.file("plan.rsl")), pipedresult(dir, "2 a n a"));
 }
 
 TEST(TerminalDialogue, EndOfInputStillEndsTheRun) {
