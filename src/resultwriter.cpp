@@ -101,6 +101,7 @@ void resulttarget::opendirect() {
     if (fd < 0)
         fail("cannot open for writing", errno);
     guarddirect(name.c_str());
+    guarded = true;
 }
 
 void resulttarget::createtemporary(unsigned mode, int owner, int group) {
@@ -120,6 +121,7 @@ void resulttarget::createtemporary(unsigned mode, int owner, int group) {
     }
     temp = pattern;
     guardtemporary(temp.c_str(), name.c_str());
+    guarded = true;
     // Only root can give the file back to another owner; anyone else keeps it.
     if (owner >= 0 && ::geteuid() == 0) {
         [[maybe_unused]] const int ignored =
@@ -149,7 +151,7 @@ void resulttarget::commit(const std::string &text) {
     if (error != 0)
         fail("cannot write", error);
     temp.clear();
-    releaseguard();
+    release();
 }
 
 void resulttarget::abandon() {
@@ -159,7 +161,15 @@ void resulttarget::abandon() {
     if (!temp.empty())
         ::unlink(temp.c_str());
     temp.clear();
-    releaseguard();
+    release();
+}
+
+// Planners that never opened a result (a sweep's, on other threads) must not
+// touch the guard the one written result holds.
+void resulttarget::release() {
+    if (guarded)
+        releaseguard();
+    guarded = false;
 }
 
 void writeatomically(const char *path, const std::string &text) {

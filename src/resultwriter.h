@@ -39,8 +39,10 @@ private:
     std::string target; // the file a temporary file is renamed over
     std::string temp;   // empty when the result is written straight into its file
     int fd = -1;
+    bool guarded = false; // this result holds the process's stop-signal guard
 
     void opendirect();
+    void release();
     void createtemporary(unsigned mode, int owner, int group);
     [[noreturn]] void fail(const std::string &what, int error);
 };
