@@ -1,5 +1,7 @@
 #include "workerpool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -7,11 +9,24 @@
 
 #include "fileread.h"
 
+namespace {
+
+// The cores this process may run on: those of its affinity mask where the
+// system tells them (a container or taskset may allow fewer than the machine
+// has), else every core of the machine.
+int usablecores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+} // namespace
+
 int thread_count_from(const char *value) {
-    if (value == nullptr) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        return std::clamp(static_cast<int>(cores), 1, kMaxThreads);
-    }
+    if (value == nullptr)
+        return std::clamp(usablecores(), 1, kMaxThreads);
     const std::size_t length = std::strlen(value);
     const bool digits = length > 0 && length <= 9 && std::all_of(value, value + length, [](char c) {
                             return c >= '0' && c <= '9';

@@ -13,7 +13,8 @@
 constexpr int kMaxThreads = 256; // more than any machine this plans on has cores
 
 // The thread count `value` asks for, as FLEETPLAN_THREADS gives it: a whole
-// number from 1 to kMaxThreads; no value means every core of the machine.
+// number from 1 to kMaxThreads; no value means every core the process may
+// run on.
 // Throws InputError naming the variable on anything else.
 int thread_count_from(const char *value);
 

@@ -100,8 +100,10 @@ TEST(ThreadCount, TakesWholeNumbersFromOneToTheLimit) {
     EXPECT_EQ(thread_count_from("15"), 15);
     EXPECT_EQ(thread_count_from("007"), 7);
     EXPECT_EQ(thread_count_from(std::to_string(kMaxThreads).c_str()), kMaxThreads);
+    // No value: the cores the process may use, never more than the machine has.
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    EXPECT_EQ(thread_count_from(nullptr), std::max(1, std::min(cores, kMaxThreads)));
+    EXPECT_GE(thread_count_from(nullptr), 1);
+    EXPECT_LE(thread_count_from(nullptr), std::max(1, std::min(cores, kMaxThreads)));
 }
 
 TEST(ThreadCount, RefusesEverythingElseNamingTheVariableAndTheValue) {

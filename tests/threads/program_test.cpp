@@ -66,4 +66,22 @@ TEST(ProgramThreads, PlansTheSameWithAnyGoodCount) {
     }
 }
 
+// Without FLEETPLAN_THREADS the program takes every core it may run on, which
+// the statistics line names; bound to two cores, it plans on two threads.
+TEST(ProgramThreads, DefaultsToTheCoresItMayRunOn) {
+    if (std::system("taskset -c 0,1 true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "taskset cannot bind to two cores here";
+    testutil::TempDir dir;
+    const std::string problem = dir.file("p.txt");
+    testutil::writefile(problem, kProblem);
+    const std::string command =
+        "FLEETPLAN_STATS=1 taskset -c 0,1 " + testutil::shellword(FLEETPLAN_BINARY) + " " +
+        testutil::shellword(problem) + " " + testutil::shellword(dir.file("r.rsl")) + " 2> " +
+        testutil::shellword(dir.file("stats.txt"));
+    ::unsetenv("FLEETPLAN_THREADS");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string stats = testutil::readfile(dir.file("stats.txt"));
+    EXPECT_NE(stats.find(" threads=2\n"), std::string::npos) << stats;
+}
+
 } // namespace
