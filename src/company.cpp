@@ -555,9 +555,11 @@ std::int64_t companyclass::fastpurchase(int type, int processed, int iteration,
 }
 
 // The purchases of this iteration (type, just bought) and of the next ones
-// while they would follow undone purchases, up to one per thread: each takes
+// while they would follow undone purchases, up to `aheadreach`: each takes
 // the next rented entry's last acceptable type and a refused purchase passes
-// the entry by, as the loop in buydecision does.
+// the entry by, as the loop in buydecision does. Purchase trials are short,
+// so the reach grows from one per thread while no purchase is kept, and
+// every batch pays for waking the threads less often.
 void companyclass::planahead(int type, int processed, int iteration,
                              const std::vector<int> &rented) {
     aheadfor.clear();
@@ -568,8 +570,7 @@ void companyclass::planahead(int type, int processed, int iteration,
     aheadfor.push_back(processed);
     aheadbuys.push_back(trialcrew::purchase{type, tempforbuy.cars[type][carsdata[type].Stock]});
     for (int p = processed + 1, j = iteration + 1;
-         j <= count && p < count && static_cast<int>(aheadbuys.size()) < crew->threads();
-         ++p, ++j) {
+         j <= count && p < count && static_cast<int>(aheadbuys.size()) < aheadreach; ++p, ++j) {
         const int decorder = best.at(rented[static_cast<std::size_t>(p)])->onumber;
         const int position = decorder != 0 ? trial.firstof(decorder) : -1;
         if (position < 0)
@@ -591,12 +592,14 @@ void companyclass::planahead(int type, int processed, int iteration,
                             aheadtotals.data());
     for (std::size_t k = 0; k < aheadfor.size(); ++k)
         ahead[aheadfor[k]] = aheadtotals[k];
+    aheadreach = std::min(2 * aheadreach, kMaxAheadPerThread * crew->threads());
 }
 
 // A kept purchase changes the base: what was evaluated ahead of it is dropped.
 void companyclass::dropahead() {
     unusedahead += static_cast<long long>(ahead.size());
     ahead.clear();
+    aheadreach = crew ? crew->threads() : 1;
 }
 
 // For each rented entry of the best plan in turn, tries buying one car of the
@@ -617,8 +620,10 @@ void companyclass::buydecision() {
     if (incremental) {
         engine.attach(tempforbuy, subsallow);
         startbase(tempforbuy);
-        if (crew)
+        if (crew) {
             crew->follow(engine);
+            aheadreach = crew->threads();
+        }
     }
     std::vector<int> rented;
     bestsolution.positions().unallocated(rented);

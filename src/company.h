@@ -149,6 +149,8 @@ private:
     // iteration they belong to; valid until a purchase is kept.
     std::unordered_map<int, std::int64_t> ahead;
     long long unusedahead = 0; // evaluated ahead and dropped
+    int aheadreach = 1;        // purchases the next batch evaluates ahead
+    static constexpr int kMaxAheadPerThread = 8;
     std::vector<int> aheadfor; // scratch of planahead
     std::vector<trialcrew::purchase> aheadbuys;
     std::vector<std::int64_t> aheadtotals;
