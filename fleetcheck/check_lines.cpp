@@ -59,6 +59,7 @@ void Checker::readallocs() {
         OrderNumber &on = it->second;
         ++on.claimed;
         on.lines.push_back(l.line);
+        on.alloclines.push_back(l.line);
         if (!validtype(l.a)) {
             violate(l.line, "the alloc line names type " + std::to_string(l.a) +
                                 ", but the problem has types 1 to " + std::to_string(p.types));

@@ -26,9 +26,8 @@ bool Checker::checkcount(OrderNumber &on) {
     if (on.claimed > total || (onetype && on.claimed + on.rentcount > total)) {
         // The line that first takes the count past the entries ordered.
         std::map<int, int> weight;
-        for (const ResultLine &l : plan.allocs)
-            if (l.b == on.onumber)
-                weight[l.line] = 1;
+        for (int line : on.alloclines)
+            weight[line] = 1;
         for (int k : on.rents)
             weight[plan.rents[static_cast<std::size_t>(k)].line] =
                 onetype ? plan.rents[static_cast<std::size_t>(k)].c : 0;

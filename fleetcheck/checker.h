@@ -58,13 +58,14 @@ struct Tally {
 
 struct OrderNumber {
     int onumber = 0;
-    std::vector<int> variants;  // problem variant indices
-    std::vector<int> allocs;    // services naming it with a known type
-    std::vector<int> lines;     // every alloc and rent line naming it, as (file line)
-    int claimed = 0;            // alloc lines naming it, of any type
-    int total = 0;              // entries ordered under the number
-    std::int64_t rentcount = 0; // entries its rent lines cover
-    std::vector<int> rents;     // rent line indices
+    std::vector<int> variants;   // problem variant indices
+    std::vector<int> allocs;     // services naming it with a known type
+    std::vector<int> lines;      // every alloc and rent line naming it, as (file line)
+    std::vector<int> alloclines; // its alloc lines, as (file line)
+    int claimed = 0;             // alloc lines naming it, of any type
+    int total = 0;               // entries ordered under the number
+    std::int64_t rentcount = 0;  // entries its rent lines cover
+    std::vector<int> rents;      // rent line indices
     std::vector<Reading> readings;
     bool toomany = false;
     bool placeable = true;     // some reading gives every alloc line an order
