@@ -8,21 +8,33 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-asan test-tsan fuzz bench clean
+# The programs, which `make run` builds without the test suite.
+PROGRAMS = fleetplan fleetcheck fleetgen fleetsweep
+
+.PHONY: all setup-run setup-test programs build run test test-release test-asan test-tsan fuzz \
+	bench clean
 
 all: build
 
-build:
+# scripts/setup.sh installs what the machine lacks, or names it.
+setup-run: ; @bash scripts/setup.sh run
+setup-test: ; @bash scripts/setup.sh test
+
+programs: setup-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+build: setup-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: programs
 	./$(BUILD)/fleetplan
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-asan:
+test-asan: setup-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 		-DFLEETPLAN_SANITIZE=ON -DFLEETPLAN_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -30,7 +42,7 @@ test-asan:
 
 # The tests labelled `threads` under clang's ThreadSanitizer, which stops at
 # the first data race it sees.
-test-tsan:
+test-tsan: setup-test
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
 		-DCMAKE_CXX_COMPILER=clang++ -DFLEETPLAN_TSAN=ON -DFLEETPLAN_TESTS=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
@@ -39,7 +51,7 @@ test-tsan:
 
 test: test-release test-asan test-tsan
 
-fuzz:
+fuzz: setup-test
 	FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) fuzz/run.sh fuzz_reader $(FUZZ_SECONDS)
 	FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) fuzz/run.sh fuzz_plan $(FUZZ_SECONDS)
 
