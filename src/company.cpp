@@ -608,25 +608,12 @@ void companyclass::dropahead() {
 // heuristic judges each purchase with the engine against one logged
 // allocation of the current fleet instead of re-planning from scratch.
 void companyclass::buydecision() {
-    int processed = 0;
-    readproblem(tempforbuy.OrderList);
-    setshop(tempforbuy, glob.glmcap);
-    Initialize(tempforbuy, true);
-    tempforbuy.OrderList.sort();
-    numrent = 0;
-    ComputeCost(bestsolution);
     const bool rentheuristic = isletter(buytype, 'r');
     const bool incremental = !referencemode && !rentheuristic;
-    if (incremental) {
-        engine.attach(tempforbuy, subsallow);
-        startbase(tempforbuy);
-        if (crew) {
-            crew->follow(engine);
-            aheadreach = crew->threads();
-        }
-    }
+    startpurchases(incremental);
     std::vector<int> rented;
     bestsolution.positions().unallocated(rented);
+    int processed = 0;
     for (int j = 1; j <= static_cast<int>(rented.size()); ++j) {
         progress.report("Buy decision", j, static_cast<int>(rented.size()));
         if (processed >= static_cast<int>(rented.size()))
@@ -635,49 +622,91 @@ void companyclass::buydecision() {
         const int t = decorder != 0 ? purchasetype(decorder, incremental) : 0;
         if (t == 0)
             continue;
-        ++carsdata[t].Stock;
-        if (!addnewcar(tempforbuy, t)) {
-            --carsdata[t].Stock;
+        if (!buycar(t)) {
             ++processed;
             continue;
         }
-        addnewcar(tempsolution, t);
-        numrent = 0;
         ++trials;
         const std::int64_t cost =
             incremental ? fastpurchase(t, processed, j, rented) : plainpurchase(rentheuristic);
         if (cost < bestsolution.totalcost) {
-            if (incremental) {
-                if (crew)
-                    engine.evaluatepurchase(t); // the trial is made here only now
-                engine.applytrial();
-                ComputeCost(tempforbuy);
-                engine.commitpurchase(tempforbuy.totalcost1, tempforbuy.totalcost2);
-                if (crew) {
-                    dropahead();
-                    crew->follow(engine);
-                }
-            }
-            setbest(bestsolution, tempforbuy);
+            keeppurchase(t, incremental);
             bestsolution.positions().unallocated(rented);
         } else {
-            if (incremental)
-                engine.takeback();
-            --carsdata[t].Stock;
-            delnewcar(tempforbuy, t);
-            delnewcar(tempsolution, t);
+            undopurchase(t, incremental);
             ++processed;
         }
         if (!incremental)
             Initialize(tempforbuy, false);
     }
-    if (incremental) {
-        dropahead();
-        Initialize(tempforbuy, false);
-        engine.detach();
-        if (crew)
-            crew->fallbehind();
+    finishpurchases(incremental);
+}
+
+// tempforbuy read and initialised as a plan of its own; with the engine, its
+// allocation is the base every purchase is judged against.
+void companyclass::startpurchases(bool incremental) {
+    readproblem(tempforbuy.OrderList);
+    setshop(tempforbuy, glob.glmcap);
+    Initialize(tempforbuy, true);
+    tempforbuy.OrderList.sort();
+    numrent = 0;
+    ComputeCost(bestsolution);
+    if (!incremental)
+        return;
+    engine.attach(tempforbuy, subsallow);
+    startbase(tempforbuy);
+    if (crew) {
+        crew->follow(engine);
+        aheadreach = crew->threads();
     }
+}
+
+// One more car of `type` in both trial plans; false, with nothing changed,
+// when the type may not grow.
+bool companyclass::buycar(int type) {
+    ++carsdata[type].Stock;
+    if (!addnewcar(tempforbuy, type)) {
+        --carsdata[type].Stock;
+        return false;
+    }
+    addnewcar(tempsolution, type);
+    numrent = 0;
+    return true;
+}
+
+// The purchase stays: tempforbuy becomes the best plan and, with the engine,
+// the new base.
+void companyclass::keeppurchase(int type, bool incremental) {
+    if (incremental) {
+        if (crew)
+            engine.evaluatepurchase(type); // the trial is made here only now
+        engine.applytrial();
+        ComputeCost(tempforbuy);
+        engine.commitpurchase(tempforbuy.totalcost1, tempforbuy.totalcost2);
+        if (crew) {
+            dropahead();
+            crew->follow(engine);
+        }
+    }
+    setbest(bestsolution, tempforbuy);
+}
+
+void companyclass::undopurchase(int type, bool incremental) {
+    if (incremental)
+        engine.takeback();
+    --carsdata[type].Stock;
+    delnewcar(tempforbuy, type);
+    delnewcar(tempsolution, type);
+}
+
+void companyclass::finishpurchases(bool incremental) {
+    if (!incremental)
+        return;
+    dropahead();
+    Initialize(tempforbuy, false);
+    engine.detach();
+    if (crew)
+        crew->fallbehind();
 }
 
 // The new car takes car position Stock (already raised by the caller) and

@@ -182,7 +182,12 @@ private:
     // Makes the allocation of `work`, attached to the engine and freshly
     // initialised, the engine's base, costed here.
     void startbase(Asolution &work);
+    void startpurchases(bool incremental);
     int purchasetype(int onumber, bool incremental);
+    bool buycar(int type);
+    void keeppurchase(int type, bool incremental);
+    void undopurchase(int type, bool incremental);
+    void finishpurchases(bool incremental);
     std::int64_t plainpurchase(bool rentheuristic);
     std::int64_t fastpurchase(int type, int processed, int iteration,
                               const std::vector<int> &rented);
