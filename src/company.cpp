@@ -419,6 +419,7 @@ void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlse
     bool better = false;
     int chosen = 0;
     for (int i = 1; i <= numoverlap - 1; ++i) {
+        progress.checkstop();
         ++trials;
         if (engine.evaluaterent(ovlset[i]) < onesolution.totalcost) {
             keepwinner(onesolution);
