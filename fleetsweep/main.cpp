@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -199,9 +200,15 @@ int sweep(const Options &options, const SweepSettings &settings) {
     if (!options.out.empty())
         std::filesystem::create_directories(options.out);
     SweepHooks hooks;
-    hooks.chosen = [](const SweepProblem &problem, const Row *best, const std::string &text) {
-        if (best != nullptr)
-            writeatomically(problem.result.c_str(), text);
+    // The guard that removes a half-written result on a stopping signal
+    // watches one temporary file at a time, so the results go in one by one.
+    std::mutex writing;
+    hooks.chosen = [&writing](const SweepProblem &problem, const Row *best,
+                              const std::string &text) {
+        if (best == nullptr)
+            return;
+        const std::lock_guard<std::mutex> hold(writing);
+        writeatomically(problem.result.c_str(), text);
     };
     SweepMeter meter(problems.size() > 1);
     std::vector<Row> rows =

@@ -13,11 +13,13 @@
 
 namespace {
 
-std::string generated(const testutil::TempDir &dir, const char *profile, int seed) {
-    const std::string path = dir.file(std::string(profile) + ".txt");
-    const std::string command = testutil::shellword(FLEETGEN_BINARY) +
-                                " --entries 50 --types 3 --profile " + profile + " --seed " +
-                                std::to_string(seed) + " -o " + testutil::shellword(path);
+std::string generated(const testutil::TempDir &dir, const char *profile, int seed, int entries = 50,
+                      const std::string &name = "") {
+    const std::string path = dir.file((name.empty() ? std::string(profile) : name) + ".txt");
+    const std::string command = testutil::shellword(FLEETGEN_BINARY) + " --entries " +
+                                std::to_string(entries) + " --types 3 --profile " + profile +
+                                " --seed " + std::to_string(seed) + " -o " +
+                                testutil::shellword(path);
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("fleetgen failed: " + command);
     return path;
@@ -90,16 +92,31 @@ TEST(SweepThreads, StoppedPlannersLeaveTheOthersWhole) {
     }
 }
 
+// Many tiny problems: planners end, and results are written, on several
+// threads at the same moments, which is where anything they share would race.
 TEST(SweepThreads, TheProgramSweepsManyProblemsOnManyJobs) {
     testutil::TempDir dir;
     const std::string out = dir.file("out");
-    const testutil::ProgramRun run = testutil::runbinary(
-        dir, FLEETSWEEP_BINARY,
-        {"--jobs", "5", "--windows", "0,1", "--out", out, generated(dir, "buy", 8),
-         generated(dir, "scarce", 9), generated(dir, "plenty", 10)});
+    std::vector<std::string> args = {"--jobs", "8", "--windows", "0,1", "--out", out};
+    std::vector<std::string> names;
+    for (int k = 1; k <= 40; ++k) {
+        names.push_back("tiny" + std::to_string(k));
+        args.push_back(generated(dir, k % 2 == 0 ? "plenty" : "scarce", k, 6, names.back()));
+    }
+    const testutil::ProgramRun run = testutil::runbinary(dir, FLEETSWEEP_BINARY, args);
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char *name : {"buy.rsl", "scarce.rsl", "plenty.rsl"})
-        EXPECT_NE(testutil::readfile(out + "/" + name).find("alloc("), std::string::npos) << name;
+    const std::vector<Combination> all = combinations({0, 1}, SubstitutionChoice::both);
+    for (const std::string &name : names) {
+        // The cheapest plan, the earliest combination's on equal totals, by
+        // one planner after another.
+        PlanOutcome cheapest = planproblem(dir.file(name + ".txt"), all[0], -1);
+        for (std::size_t c = 1; c < all.size(); ++c) {
+            PlanOutcome next = planproblem(dir.file(name + ".txt"), all[c], -1);
+            if (next.figures.total < cheapest.figures.total)
+                cheapest = std::move(next);
+        }
+        EXPECT_EQ(testutil::readfile(out + "/" + name + ".rsl"), cheapest.text) << name;
+    }
 }
 
 } // namespace
