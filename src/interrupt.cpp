@@ -1,9 +1,11 @@
 #include "interrupt.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -12,31 +14,52 @@ namespace {
 constexpr int kStopSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
                                 SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGABRT};
 
-enum Pending : int { none, temporary, direct, directpart };
+enum Pending : int { none, filling, temporary, direct, directpart };
 
-// What the handler reads: prepared before it can run, as it may only use
-// calls that are safe in a signal handler.
-volatile std::sig_atomic_t pending = none;
-// What each stop signal did before, to hand it on to once the file is gone.
+// One result being written; planners on several threads hold one each. What
+// the handler reads is prepared before the guard is armed, as the handler
+// may only use calls that are safe in a signal handler.
+struct Guard {
+    std::atomic<int> state{none};
+    char temppath[4096] = {};
+    char message[2][600] = {}; // [0]: nothing written; [1]: a direct write cut short
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the guards");
+
+constexpr int kGuards = 64;
+Guard guards[kGuards];
+// What each stop signal did before, to hand it on to once the files are gone.
 struct sigaction previous[std::size(kStopSignals)] = {};
-char temppath[4096] = {};
-char message[2][600] = {}; // [0]: nothing written; [1]: a direct write cut short
-bool installed = false;
+std::once_flag installed;
 
-void setmessage(int which, const char *name, const char *what) {
+void setmessage(Guard &guard, int which, const char *name, const char *what) {
     // Clears a progress line first; cut to fit, a long name stays readable.
-    std::strcpy(message[which], "\r\033[Kfleetplan: stopped by a signal; ");
-    std::strncat(message[which], name, 300);
-    std::strncat(message[which], what, 200);
+    std::strcpy(guard.message[which], "\r\033[Kfleetplan: stopped by a signal; ");
+    std::strncat(guard.message[which], name, 300);
+    std::strncat(guard.message[which], what, 200);
+}
+
+// A free guard, taken for filling; -1 when all are taken.
+int claim() {
+    for (int k = 0; k < kGuards; ++k) {
+        int expected = none;
+        if (guards[k].state.compare_exchange_strong(expected, filling))
+            return k;
+    }
+    return -1;
 }
 
 extern "C" void onstopsignal(int signal) {
-    const int state = pending;
-    if (state == temporary)
-        ::unlink(temppath);
-    if (state != none && ::isatty(STDERR_FILENO)) {
-        const char *text = message[state == directpart ? 1 : 0];
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, std::strlen(text));
+    const char *said = nullptr;
+    for (Guard &guard : guards) {
+        const int state = guard.state.load();
+        if (state == temporary)
+            ::unlink(guard.temppath);
+        if (state >= temporary && said == nullptr)
+            said = guard.message[state == directpart ? 1 : 0];
+    }
+    if (said != nullptr && ::isatty(STDERR_FILENO)) {
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, said, std::strlen(said));
     }
     // The signal stays blocked until the handler returns; then it takes the
     // course it had before, ending the run unless someone else handled it.
@@ -47,9 +70,6 @@ extern "C" void onstopsignal(int signal) {
 }
 
 void install() {
-    if (installed)
-        return;
-    installed = true;
     std::signal(SIGXFSZ, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = onstopsignal;
@@ -65,27 +85,36 @@ void install() {
 
 } // namespace
 
-void guardtemporary(const char *path, const char *name) {
-    install();
-    pending = none;
-    std::strncpy(temppath, path, sizeof temppath - 1);
-    setmessage(0, name, " was left as it was.\n");
-    pending = temporary;
+int guardtemporary(const char *path, const char *name) {
+    std::call_once(installed, install);
+    const int k = claim();
+    if (k < 0)
+        return k;
+    std::strncpy(guards[k].temppath, path, sizeof guards[k].temppath - 1);
+    setmessage(guards[k], 0, name, " was left as it was.\n");
+    guards[k].state = temporary;
+    return k;
 }
 
-void guarddirect(const char *name) {
-    install();
-    pending = none;
-    setmessage(0, name, " received nothing.\n");
-    setmessage(1, name, " received only part of the result.\n");
-    pending = direct;
+int guarddirect(const char *name) {
+    std::call_once(installed, install);
+    const int k = claim();
+    if (k < 0)
+        return k;
+    setmessage(guards[k], 0, name, " received nothing.\n");
+    setmessage(guards[k], 1, name, " received only part of the result.\n");
+    guards[k].state = direct;
+    return k;
 }
 
-void directwriting() {
-    if (pending == direct)
-        pending = directpart;
+void directwriting(int guard) {
+    if (guard >= 0) {
+        int expected = direct;
+        guards[guard].state.compare_exchange_strong(expected, directpart);
+    }
 }
 
-void releaseguard() {
-    pending = none;
+void releaseguard(int guard) {
+    if (guard >= 0)
+        guards[guard].state = none;
 }

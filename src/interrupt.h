@@ -11,10 +11,12 @@
 #pragma once
 
 // Guards the temporary file `path`, which the result `name` will replace.
-void guardtemporary(const char *path, const char *name);
+// Returns the guard for releaseguard; -1 when the 64 guards (one per result
+// being written, on any thread) are all taken, and the file is not guarded.
+int guardtemporary(const char *path, const char *name);
 // Guards a result written straight into `name`, a file that is not a regular file.
-void guarddirect(const char *name);
+int guarddirect(const char *name);
 // The result is being written straight into its file: a stop now leaves part of it.
-void directwriting();
+void directwriting(int guard);
 // The result is in place or abandoned: nothing is left to remove.
-void releaseguard();
+void releaseguard(int guard);

@@ -100,8 +100,7 @@ void resulttarget::opendirect() {
     fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         fail("cannot open for writing", errno);
-    guarddirect(name.c_str());
-    guarded = true;
+    guard = guarddirect(name.c_str());
 }
 
 void resulttarget::createtemporary(unsigned mode, int owner, int group) {
@@ -120,8 +119,7 @@ void resulttarget::createtemporary(unsigned mode, int owner, int group) {
         fail("cannot create a file in its folder " + shown, error);
     }
     temp = pattern;
-    guardtemporary(temp.c_str(), name.c_str());
-    guarded = true;
+    guard = guardtemporary(temp.c_str(), name.c_str());
     // Only root can give the file back to another owner; anyone else keeps it.
     if (owner >= 0 && ::geteuid() == 0) {
         [[maybe_unused]] const int ignored =
@@ -134,7 +132,7 @@ void resulttarget::commit(const std::string &text) {
     if (fd < 0)
         throw InputError(name + ": cannot write: the result file was not opened.");
     if (temp.empty())
-        directwriting();
+        directwriting(guard);
     const std::size_t half = text.size() / 2;
     int error = writeall(fd, text.data(), half);
     if (error == 0) {
@@ -164,12 +162,11 @@ void resulttarget::abandon() {
     release();
 }
 
-// Planners that never opened a result (a sweep's, on other threads) must not
-// touch the guard the one written result holds.
+// Each result holds a guard of its own, so planners on other threads (a
+// sweep's) neither race on one nor drop another's.
 void resulttarget::release() {
-    if (guarded)
-        releaseguard();
-    guarded = false;
+    releaseguard(guard);
+    guard = -1;
 }
 
 void writeatomically(const char *path, const std::string &text) {

@@ -39,7 +39,7 @@ private:
     std::string target; // the file a temporary file is renamed over
     std::string temp;   // empty when the result is written straight into its file
     int fd = -1;
-    bool guarded = false; // this result holds the process's stop-signal guard
+    int guard = -1; // this result's stop-signal guard, when it holds one
 
     void opendirect();
     void release();
