@@ -112,6 +112,41 @@ void refuseproblemasresult(const std::string &result) {
                               "problems give --out DIR.");
 }
 
+// Two names of one file: the same file when both exist (links too), else the
+// same path once resolved, for a result not written yet.
+bool samefile(const std::string &a, const std::string &b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error))
+        return fs::equivalent(a, b, error);
+    const auto resolved = [](const std::string &name) {
+        std::error_code failed;
+        const fs::path path = fs::weakly_canonical(name, failed);
+        return failed ? fs::absolute(name, failed).lexically_normal() : path;
+    };
+    return resolved(a) == resolved(b);
+}
+
+// The table is written last: over a problem or a plan it would destroy what
+// the sweep read or just wrote.
+void refusetableoverfiles(const Options &options, const std::vector<SweepProblem> &problems) {
+    for (const std::string *file : {&options.csv, &options.html}) {
+        if (file->empty())
+            continue;
+        for (const SweepProblem &problem : problems) {
+            if (samefile(*file, problem.path))
+                throw InputError(*file + ": is the problem file " + problem.path +
+                                 ", which writing the table would destroy.");
+            if (samefile(*file, problem.result))
+                throw InputError(*file + ": is the result file " + problem.result +
+                                 ", which writing the table would replace.");
+        }
+    }
+    if (!options.csv.empty() && !options.html.empty() && samefile(options.csv, options.html))
+        throw InputError(options.html + ": is also the CSV file, so one table would replace "
+                                        "the other.");
+}
+
 // The problems with their result files, each problem read once so that a
 // refused one stops the sweep before anything is planned or written.
 std::vector<SweepProblem> prepareproblems(const Options &options) {
@@ -144,6 +179,7 @@ std::vector<SweepProblem> prepareproblems(const Options &options) {
     for (const std::string *file : {&options.csv, &options.html})
         if (!file->empty())
             requirefolder(*file);
+    refusetableoverfiles(options, problems);
     return problems;
 }
 

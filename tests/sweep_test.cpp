@@ -426,6 +426,13 @@ TEST(SweepProgram, RefusedInputAndUsageErrorsWriteNothing) {
         {"out is a file", "--out FILE GOOD", 1},
         {"two problems, one result name", "--out DIR GOOD SAMESTEM", 1},
         {"a problem as the result", "GOOD SAMESTEM", 1},
+        {"csv is the problem", "--csv GOOD GOOD RESULT", 1},
+        {"html is the problem", "--html GOOD GOOD RESULT", 1},
+        {"csv is one of several problems", "--out DIR --csv OTHER GOOD OTHER", 1},
+        {"csv is the result", "--csv RESULT GOOD RESULT", 1},
+        {"html is a result not yet written", "--html NEW GOOD NEW", 1},
+        {"html is a link to the result", "--html LINK GOOD RESULT", 1},
+        {"csv and html one file", "--csv FILE --html FILE GOOD RESULT", 1},
         {"no arguments", "", 2},
         {"problem alone", "GOOD", 2},
         {"three files", "GOOD RESULT GOOD", 2},
@@ -448,15 +455,15 @@ TEST(SweepProgram, RefusedInputAndUsageErrorsWriteNothing) {
         testutil::writefile(dir.file("afile"), "x");
         std::filesystem::create_directory(dir.file("dir0"));
         testutil::writefile(dir.file("result.rsl"), "as it was\n");
-        const std::map<std::string, std::string> names = {{"MISSING", dir.file("missing.txt")},
-                                                          {"BAD", dir.file("bad.txt")},
-                                                          {"GOOD", dir.file("good.txt")},
-                                                          {"SAMESTEM", dir.file("sub/good.txt")},
-                                                          {"RESULT", dir.file("result.rsl")},
-                                                          {"DIR0", dir.file("dir0")},
-                                                          {"DIR", dir.file("out")},
-                                                          {"FILE", dir.file("afile")},
-                                                          {"NOFOLDER", dir.file("nofolder")}};
+        std::filesystem::create_hard_link(dir.file("result.rsl"), dir.file("link.rsl"));
+        testutil::writefile(dir.file("other.txt"), testutil::readfile(kAllServed));
+        const std::map<std::string, std::string> names = {
+            {"MISSING", dir.file("missing.txt")}, {"BAD", dir.file("bad.txt")},
+            {"GOOD", dir.file("good.txt")},       {"SAMESTEM", dir.file("sub/good.txt")},
+            {"RESULT", dir.file("result.rsl")},   {"NEW", dir.file("new.rsl")},
+            {"LINK", dir.file("link.rsl")},       {"OTHER", dir.file("other.txt")},
+            {"DIR0", dir.file("dir0")},           {"DIR", dir.file("out")},
+            {"FILE", dir.file("afile")},          {"NOFOLDER", dir.file("nofolder")}};
         std::istringstream words(c.arguments);
         Args args;
         for (std::string word; words >> word;) {
