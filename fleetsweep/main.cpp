@@ -112,21 +112,6 @@ void refuseproblemasresult(const std::string &result) {
                               "problems give --out DIR.");
 }
 
-// Two names of one file: the same file when both exist (links too), else the
-// same path once resolved, for a result not written yet.
-bool samefile(const std::string &a, const std::string &b) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error))
-        return fs::equivalent(a, b, error);
-    const auto resolved = [](const std::string &name) {
-        std::error_code failed;
-        const fs::path path = fs::weakly_canonical(name, failed);
-        return failed ? fs::absolute(name, failed).lexically_normal() : path;
-    };
-    return resolved(a) == resolved(b);
-}
-
 // The table is written last: over a problem or a plan it would destroy what
 // the sweep read or just wrote.
 void refusetableoverfiles(const Options &options, const std::vector<SweepProblem> &problems) {

@@ -78,12 +78,32 @@ int parsebatch(int argc, const char *const *argv, BatchOptions &options, std::os
     return parsecommandline(app, argc, argv, out, err);
 }
 
+namespace {
+
+// The JSON file is settled before planning, as the result file is: one that
+// names the problem or the result, or cannot be created, stops the run with
+// every file left as it was.
+void openjson(const BatchOptions &options, resulttarget &json) {
+    const Answers &a = options.answers;
+    if (samefile(options.json, a.problem))
+        throw InputError(options.json + ": is the problem file, which writing the JSON would " +
+                         "destroy; name another file.");
+    if (samefile(options.json, a.result))
+        throw InputError(options.json + ": is the result file, which writing the JSON would " +
+                         "replace; name another file.");
+    json.open(options.json.c_str(), nullptr);
+}
+
+} // namespace
+
 void runbatch(companyclass &planner, const BatchOptions &options, std::ostream &out) {
     planner.showprogress = !options.quiet;
-    const Summary summary = planner.Solve(options.answers);
+    resulttarget json;
     if (!options.json.empty())
-        writeatomically(options.json.c_str(),
-                        planjson(options.answers, figuresof(planner), summary));
+        openjson(options, json);
+    const Summary summary = planner.Solve(options.answers);
+    if (json.isopen())
+        json.commit(planjson(options.answers, figuresof(planner), summary));
     if (options.summary)
         out << formatsummary(summary) << std::flush;
     planner.printstats();

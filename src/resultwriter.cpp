@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -167,6 +168,19 @@ void resulttarget::abandon() {
 void resulttarget::release() {
     releaseguard(guard);
     guard = -1;
+}
+
+bool samefile(const std::string &a, const std::string &b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error))
+        return fs::equivalent(a, b, error);
+    const auto resolved = [](const std::string &name) {
+        std::error_code failed;
+        const fs::path path = fs::weakly_canonical(name, failed);
+        return failed ? fs::absolute(name, failed).lexically_normal() : path;
+    };
+    return resolved(a) == resolved(b);
 }
 
 void writeatomically(const char *path, const std::string &text) {

@@ -47,5 +47,9 @@ private:
     [[noreturn]] void fail(const std::string &what, int error);
 };
 
+// Two names of one file: the same file when both exist (links too), else the
+// same path once resolved, for a file not written yet.
+bool samefile(const std::string &a, const std::string &b);
+
 // Opens `path` and commits `text` to it at once.
 void writeatomically(const char *path, const std::string &text);

@@ -299,3 +299,31 @@ TEST(MachineReadable, FindingsCarryTheirResultFileLines) {
 }
 
 } // namespace
+
+// A JSON file that would overwrite the problem or the result, or that cannot
+// be created, is refused before planning and leaves every file as it was.
+TEST(MachineReadable, ARefusedJsonFileLeavesTheProblemAndTheResultAsTheyWere) {
+    struct Case {
+        const char *json; // relative to the scratch folder
+        const char *says;
+    };
+    const Case cases[] = {
+        {"p.txt", "is the problem file"},
+        {"./p.txt", "is the problem file"},
+        {"r.rsl", "is the result file"},
+        {"nodir/plan.json", "cannot create a file in its folder"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        TempDir dir;
+        const std::string problem = testutil::readfile(std::string(FLEET_EXAMPLES) + "/fleet.txt");
+        testutil::writefile(dir.file("p.txt"), problem);
+        testutil::writefile(dir.file("r.rsl"), "old result\n");
+        const testutil::ProgramRun run = testutil::runwith(
+            dir, {"-q", "--json", dir.file(c.json), dir.file("p.txt"), dir.file("r.rsl")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(testutil::readfile(dir.file("p.txt")), problem);
+        EXPECT_EQ(testutil::readfile(dir.file("r.rsl")), "old result\n");
+    }
+}
