@@ -68,7 +68,8 @@ int main(int argc, char **argv) {
             return status;
         return refusing([&options] { runbatch(company, options, std::cout); });
     }
-    const int status = refusing([] { company.Run(std::cin, std::cout, ::isatty(STDIN_FILENO) != 0); });
+    const int status =
+        refusing([] { company.Run(std::cin, std::cout, ::isatty(STDIN_FILENO) != 0); });
     if (status == kExitPlanned)
         waitforkey();
     return status;

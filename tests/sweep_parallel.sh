@@ -17,8 +17,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir problems
-for spec in "buy 60 4 31" "subs 50 3 32" "scarce 70 3 33" "plenty 40 2 34" "buy 30 2 35"; do
-    read -r profile entries types seed <<<"$spec"
+for problem in "buy 60 4 31" "subs 50 3 32" "scarce 70 3 33" "plenty 40 2 34" "buy 30 2 35"; do
+    read -r profile entries types seed <<<"$problem"
     "$gen" --entries "$entries" --types "$types" --profile "$profile" --seed "$seed" \
         -o "problems/$profile-$seed.txt"
 done
