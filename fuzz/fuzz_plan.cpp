@@ -198,10 +198,8 @@ void checkreference(const FuzzAnswers &answers, const std::filesystem::path &pro
     std::ostringstream out;
     try {
         reference->Run(in, out);
-    } catch (const InputError &) {
-        // The oracle's own result file could not be written (seen once, not
-        // reproducible alone): that says nothing about the plan under test.
-        return;
+    } catch (const InputError &error) {
+        finding(std::string("the plain rules refused a problem the run planned: ") + error.what());
     }
     const std::string expected = readfile(referencefile);
     std::filesystem::remove(referencefile);

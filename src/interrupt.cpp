@@ -61,8 +61,8 @@ extern "C" void onstopsignal(int signal) {
     if (said != nullptr && ::isatty(STDERR_FILENO)) {
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, said, std::strlen(said));
     }
-    // The signal stays blocked until the handler returns; then it takes the
-    // course it had before, ending the run unless someone else handled it.
+    // The signal stays blocked until the handler returns; then its default
+    // course ends the run.
     for (std::size_t k = 0; k < std::size(kStopSignals); ++k)
         if (kStopSignals[k] == signal)
             ::sigaction(signal, &previous[k], nullptr);
@@ -76,9 +76,12 @@ void install() {
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (std::size_t k = 0; k < std::size(kStopSignals); ++k) {
-        // A signal ignored by whoever started the run stays ignored.
+        // Only a signal that would end the run is taken: one ignored stays
+        // ignored, and one the host program handles may let the run go on,
+        // which must then still find its temporary file.
         const int signal = kStopSignals[k];
-        if (::sigaction(signal, nullptr, &previous[k]) == 0 && previous[k].sa_handler != SIG_IGN)
+        if (::sigaction(signal, nullptr, &previous[k]) == 0 &&
+            (previous[k].sa_flags & SA_SIGINFO) == 0 && previous[k].sa_handler == SIG_DFL)
             ::sigaction(signal, &action, nullptr);
     }
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "memorycheck.h"
+#include "resultwriter.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -586,3 +587,29 @@ TEST_F(FileSafety, FileSizeLimitIsAnOrdinaryWriteRefusal) {
 }
 
 } // namespace
+
+namespace {
+volatile std::sig_atomic_t hostsignals = 0;
+extern "C" void countsignal(int) { hostsignals = hostsignals + 1; }
+} // namespace
+
+// A program that plans in-process and handles a signal itself goes on after
+// it, so the result being written must survive the signal.
+TEST(StopSignals, HandledByTheHostProgramLeaveTheResultBeingWritten) {
+    for (const int signal : {SIGALRM, SIGUSR1}) {
+        struct sigaction host {}, before {};
+        host.sa_handler = countsignal;
+        sigemptyset(&host.sa_mask);
+        ASSERT_EQ(::sigaction(signal, &host, &before), 0);
+        hostsignals = 0;
+        TempDir dir;
+        const std::string path = dir.file("result.rsl");
+        resulttarget result;
+        result.open(path.c_str(), nullptr);
+        std::raise(signal);
+        EXPECT_NO_THROW(result.commit("alloc(1,1,1)\n")) << "signal " << signal;
+        EXPECT_EQ(hostsignals, 1) << "signal " << signal;
+        EXPECT_EQ(readfile(path), "alloc(1,1,1)\n") << "signal " << signal;
+        ::sigaction(signal, &before, nullptr);
+    }
+}
