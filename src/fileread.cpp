@@ -11,7 +11,7 @@ bool isdigitchar(char c) {
     return c >= '0' && c <= '9';
 }
 
-constexpr int kMaxDigitsAfterFirst = 5;
+constexpr int kMaxDigitsAfterFirst = kMaxFieldDigits - 1;
 constexpr int kGlobalColumn = 8;
 constexpr int kResourceColumn = 9;
 constexpr int kSubsColumn = 13;

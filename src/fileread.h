@@ -23,6 +23,14 @@ public:
 };
 
 constexpr int kMaxLineLength = 253; // characters before the line end
+constexpr int kMaxFieldDigits = 6;  // characters of a number field from its first digit on
+// The largest number a field can hold: kMaxFieldDigits nines.
+constexpr int kMaxFieldValue = [] {
+    int most = 0;
+    for (int d = 0; d < kMaxFieldDigits; ++d)
+        most = most * 10 + 9;
+    return most;
+}();
 
 // Which file a name stood for when it was opened.
 struct fileidentity {

@@ -16,17 +16,15 @@
 #include <vector>
 
 #include "commandline.h"
+#include "fileread.h"
+#include "typecons.h"
 #include "version.h"
 
 namespace {
 
-constexpr int kMaxTypes = 25;
-constexpr int kMaxCarsPerType = 50;
-constexpr int kMaxSubs = 25;
-constexpr int kLastDay = 730;
-constexpr int kMaxShopCap = 10;
-constexpr int kMaxField = 999999;
-// The most order entries one generated problem holds.
+// The model's limits come from the planner's own headers, so a file written
+// here stays one the reader takes. The most order entries one generated
+// problem holds is the generator's own bound.
 constexpr std::uint64_t kMaxEntries = 100000;
 
 // splitmix64: its output is fixed by its definition, unlike the standard
@@ -140,9 +138,10 @@ int parseArgs(int argc, char **argv, Options &opt) {
                        std::to_string(kMaxEntries) + ", default 50)")
         ->type_name("N")
         ->check(wholeupto(kMaxEntries));
-    app.add_option("--types", opt.types, "car types (1..25, default 3)")
+    app.add_option("--types", opt.types,
+                   "car types (1.." + std::to_string(kMaxCarTypes) + ", default 3)")
         ->type_name("K")
-        ->check(wholeupto(kMaxTypes));
+        ->check(wholeupto(kMaxCarTypes));
     const std::map<std::string, Profile> profiles = {{"scarce", Profile::scarce},
                                                      {"plenty", Profile::plenty},
                                                      {"buy", Profile::buy},
@@ -195,7 +194,7 @@ void makeHorizon(Rng &rng, const Options &opt, Problem &p) {
     } else if (c < 850) {
         p.glmcap = rng.range(1, 4);
     } else {
-        p.glmcap = rng.range(5, kMaxShopCap);
+        p.glmcap = rng.range(5, kMaxShopSlots);
     }
 }
 
@@ -394,11 +393,11 @@ void makeCars(Rng &rng, const Options &opt, Problem &p) {
             // day; price it so that buying wins only with enough use.
             c.cstock = std::max(1, margin * rng.range(5, 30) / 100);
             const std::int64_t price = std::int64_t{margin} * horizon * rng.range(10, 60) / 100;
-            c.cbuy = static_cast<int>(std::clamp<std::int64_t>(price, 100, kMaxField));
+            c.cbuy = static_cast<int>(std::clamp<std::int64_t>(price, 100, kMaxFieldValue));
         } else {
             c.cstock = std::max(1, c.crent * rng.range(30, 80) / 100);
             const std::int64_t price = std::int64_t{c.crent} * horizon * rng.range(2, 5);
-            c.cbuy = static_cast<int>(std::min<std::int64_t>(price, kMaxField));
+            c.cbuy = static_cast<int>(std::min<std::int64_t>(price, kMaxFieldValue));
         }
     }
 }
@@ -407,7 +406,7 @@ void makeSubs(Rng &rng, const Options &opt, Problem &p) {
     const int n = opt.types;
     int count = 0;
     if (opt.profile == Profile::subs) {
-        count = n == 1 ? rng.range(1, 3) : rng.range(8, kMaxSubs);
+        count = n == 1 ? rng.range(1, 3) : rng.range(8, kMaxSubsPairs);
     } else if (n >= 2 && rng.chance(300)) {
         count = rng.range(1, std::min(4, n * (n - 1)));
     }
