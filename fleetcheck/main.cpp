@@ -11,6 +11,7 @@
 #include "export.h"
 #include "fileread.h"
 #include "html.h"
+#include "interrupt.h"
 #include "outputfile.h"
 #include "version.h"
 
@@ -55,6 +56,7 @@ int parsearguments(int argc, char **argv, Arguments &args) {
 } // namespace
 
 int main(int argc, char **argv) {
+    nameprogram("fleetcheck");
     Arguments args;
     const int status = parsearguments(argc, argv, args);
     if (status >= 0)

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "fileread.h"
+#include "interrupt.h"
 #include "progress.h"
 #include "resultwriter.h"
 #include "sweep.h"
@@ -257,6 +258,7 @@ int sweep(const Options &options, const SweepSettings &settings) {
 } // namespace
 
 int main(int argc, char **argv) {
+    nameprogram("fleetsweep");
     CLI::App app("Plans each problem under every combination of window size, search type, "
                  "substitution and buy heuristic, prints the plans sorted by total and writes "
                  "the cheapest.",

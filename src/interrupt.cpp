@@ -31,10 +31,13 @@ Guard guards[kGuards];
 // What each stop signal did before, to hand it on to once the files are gone.
 struct sigaction previous[std::size(kStopSignals)] = {};
 std::once_flag installed;
+char program[32] = "fleetplan";
 
 void setmessage(Guard &guard, int which, const char *name, const char *what) {
     // Clears a progress line first; cut to fit, a long name stays readable.
-    std::strcpy(guard.message[which], "\r\033[Kfleetplan: stopped by a signal; ");
+    std::strcpy(guard.message[which], "\r\033[K");
+    std::strcat(guard.message[which], program);
+    std::strcat(guard.message[which], ": stopped by a signal; ");
     std::strncat(guard.message[which], name, 300);
     std::strncat(guard.message[which], what, 200);
 }
@@ -87,6 +90,10 @@ void install() {
 }
 
 } // namespace
+
+void nameprogram(const char *name) {
+    std::strncpy(program, name, sizeof program - 1);
+}
 
 int guardtemporary(const char *path, const char *name) {
     std::call_once(installed, install);

@@ -10,6 +10,9 @@
 // instead of stopping the run.
 #pragma once
 
+// The program that line names, "fleetplan" until set. Each guard's line is
+// made when the guard is taken, so the name is set first.
+void nameprogram(const char *program);
 // Guards the temporary file `path`, which the result `name` will replace.
 // Returns the guard for releaseguard; -1 when the 64 guards (one per result
 // being written, on any thread) are all taken, and the file is not guarded.

@@ -52,16 +52,17 @@ const std::string kAnswersTail = "3\na\na\na\n";
 
 // How one run of the planner is started.
 struct Launch {
-    std::string answers;                  // standard input
-    std::vector<std::string> arguments;   // the planner's flags; none: the dialogue
-    std::vector<std::string> environment; // NAME=value pairs added to the planner's
-    std::optional<rlim_t> filesizelimit;  // bytes
-    std::optional<rlim_t> addresslimit;   // bytes
-    int extrafd = -1;                     // passed on as descriptor 3
-    int stdinfd = -1;                     // standard input instead of the answers
-    bool stdoutpipe = false;              // standard output to a pipe the test reads
-    int stderrfd = -1;                    // standard error there instead of a pipe
-    std::optional<uid_t> user;            // run as this user (the test runs as root)
+    std::string program = FLEETPLAN_BINARY; // the program run
+    std::string answers;                    // standard input
+    std::vector<std::string> arguments;     // the planner's flags; none: the dialogue
+    std::vector<std::string> environment;   // NAME=value pairs added to the planner's
+    std::optional<rlim_t> filesizelimit;    // bytes
+    std::optional<rlim_t> addresslimit;     // bytes
+    int extrafd = -1;                       // passed on as descriptor 3
+    int stdinfd = -1;                       // standard input instead of the answers
+    bool stdoutpipe = false;                // standard output to a pipe the test reads
+    int stderrfd = -1;                      // standard error there instead of a pipe
+    std::optional<uid_t> user;              // run as this user (the test runs as root)
 };
 
 struct Finish {
@@ -175,11 +176,11 @@ private:
             return;
         for (const std::string &setting : launch.environment)
             ::putenv(const_cast<char *>(setting.c_str()));
-        std::vector<char *> argv{const_cast<char *>(FLEETPLAN_BINARY)};
+        std::vector<char *> argv{const_cast<char *>(launch.program.c_str())};
         for (const std::string &argument : launch.arguments)
             argv.push_back(const_cast<char *>(argument.c_str()));
         argv.push_back(nullptr);
-        ::execv(FLEETPLAN_BINARY, argv.data());
+        ::execv(launch.program.c_str(), argv.data());
     }
 
     static void readsome(int fd, std::string &into) {
@@ -551,28 +552,47 @@ INSTANTIATE_TEST_SUITE_P(BySignal, Stopped, testing::Values(SIGINT, SIGTERM, SIG
                                                                         : "SIGHUP");
                          });
 
+// Each program that writes files through the guard names itself in the line.
 TEST_F(FileSafety, StoppedRunSaysOnATerminalThatItWroteNothing) {
-    int terminal = -1;
-    int side = -1;
-    ASSERT_EQ(::openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
-    Launch launch = slowedwrite();
-    launch.stderrfd = side;
-    std::optional<Started> started(std::in_place, dir, launch);
-    ::close(side);
-    ASSERT_TRUE(writehalfway(dir)) << "the write never got under way";
-    ASSERT_EQ(::kill(started->id(), SIGTERM), 0);
-    EXPECT_EQ(started->finish().signal, SIGTERM);
-    started.reset();
-    std::string said;
-    char chunk[4096];
-    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
-    for (ssize_t n; (n = ::read(terminal, chunk, sizeof chunk)) > 0;)
-        said.append(chunk, static_cast<std::size_t>(n));
-    ::close(terminal);
-    EXPECT_TRUE(
-        said.ends_with("fleetplan: stopped by a signal; result.rsl was left as it was.\r\n"))
-        << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    struct Case {
+        std::string program;
+        std::vector<std::string> arguments; // none: the dialogue
+        std::string said;                   // the line's end
+    };
+    writefile((dir / "plan.rsl").string(), kResult);
+    const Case cases[] = {
+        {FLEETPLAN_BINARY, {}, "fleetplan: stopped by a signal; result.rsl was left as it was."},
+        {FLEETSWEEP_BINARY,
+         {"problem.txt", "result.rsl", "--windows", "3", "--jobs", "1"},
+         "fleetsweep: stopped by a signal; result.rsl was left as it was."},
+        {FLEETCHECK_BINARY,
+         {"problem.txt", "plan.rsl", "--html", "page.html"},
+         "fleetcheck: stopped by a signal; page.html was left as it was."},
+    };
+    for (const Case &c : cases) {
+        int terminal = -1;
+        int side = -1;
+        ASSERT_EQ(::openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+        Launch launch = slowedwrite();
+        launch.program = c.program;
+        launch.arguments = c.arguments;
+        launch.stderrfd = side;
+        std::optional<Started> started(std::in_place, dir, launch);
+        ::close(side);
+        ASSERT_TRUE(writehalfway(dir)) << c.program << ": the write never got under way";
+        ASSERT_EQ(::kill(started->id(), SIGTERM), 0);
+        EXPECT_EQ(started->finish().signal, SIGTERM) << c.program;
+        started.reset();
+        std::string said;
+        char chunk[4096];
+        ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(terminal, chunk, sizeof chunk)) > 0;)
+            said.append(chunk, static_cast<std::size_t>(n));
+        ::close(terminal);
+        EXPECT_TRUE(said.ends_with(c.said + "\r\n")) << c.program << ":\n" << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.program << ":\n" << said;
+        EXPECT_FALSE(anytemporary(dir)) << c.program;
+    }
 }
 
 TEST_F(FileSafety, FileSizeLimitIsAnOrdinaryWriteRefusal) {
@@ -590,14 +610,17 @@ TEST_F(FileSafety, FileSizeLimitIsAnOrdinaryWriteRefusal) {
 
 namespace {
 volatile std::sig_atomic_t hostsignals = 0;
-extern "C" void countsignal(int) { hostsignals = hostsignals + 1; }
+extern "C" void countsignal(int) {
+    hostsignals = hostsignals + 1;
+}
 } // namespace
 
 // A program that plans in-process and handles a signal itself goes on after
 // it, so the result being written must survive the signal.
 TEST(StopSignals, HandledByTheHostProgramLeaveTheResultBeingWritten) {
     for (const int signal : {SIGALRM, SIGUSR1}) {
-        struct sigaction host {}, before {};
+        struct sigaction host {
+        }, before{};
         host.sa_handler = countsignal;
         sigemptyset(&host.sa_mask);
         ASSERT_EQ(::sigaction(signal, &host, &before), 0);
