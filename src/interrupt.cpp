@@ -32,6 +32,9 @@ Guard guards[kGuards];
 struct sigaction previous[std::size(kStopSignals)] = {};
 std::once_flag installed;
 char program[32] = "fleetplan";
+// The terminal a stop signal restores, -1 for none, and its settings to restore.
+std::atomic<int> terminalfd{-1};
+termios terminalsaved{};
 
 void setmessage(Guard &guard, int which, const char *name, const char *what) {
     // Clears a progress line first; cut to fit, a long name stays readable.
@@ -53,6 +56,9 @@ int claim() {
 }
 
 extern "C" void onstopsignal(int signal) {
+    const int terminal = terminalfd.load();
+    if (terminal >= 0)
+        ::tcsetattr(terminal, TCSANOW, &terminalsaved);
     const char *said = nullptr;
     for (Guard &guard : guards) {
         const int state = guard.state.load();
@@ -127,4 +133,14 @@ void directwriting(int guard) {
 void releaseguard(int guard) {
     if (guard >= 0)
         guards[guard].state = none;
+}
+
+void guardterminal(int fd, const termios &saved) {
+    std::call_once(installed, install);
+    terminalsaved = saved;
+    terminalfd = fd;
+}
+
+void releaseterminal() {
+    terminalfd = -1;
 }

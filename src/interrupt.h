@@ -10,6 +10,8 @@
 // instead of stopping the run.
 #pragma once
 
+#include <termios.h>
+
 // The program that line names, "fleetplan" until set. Each guard's line is
 // made when the guard is taken, so the name is set first.
 void nameprogram(const char *program);
@@ -23,3 +25,9 @@ int guarddirect(const char *name);
 void directwriting(int guard);
 // The result is in place or abandoned: nothing is left to remove.
 void releaseguard(int guard);
+
+// A terminal put out of its usual mode (no echo, a key at a time): a stop
+// signal puts `saved` back on `fd` before the run ends, until the terminal is
+// released. Guard it before changing its settings.
+void guardterminal(int fd, const termios &saved);
+void releaseterminal();

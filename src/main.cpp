@@ -10,6 +10,7 @@
 
 #include "batch.h"
 #include "company.h"
+#include "interrupt.h"
 #include "workerpool.h"
 
 namespace {
@@ -27,10 +28,13 @@ void waitforkey() {
             raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
+            // A stop signal while the key is awaited must not leave the terminal without echo.
+            guardterminal(STDIN_FILENO, saved);
             ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
             char key = 0;
             [[maybe_unused]] const ssize_t n = ::read(STDIN_FILENO, &key, 1);
             ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+            releaseterminal();
             return;
         }
     }

@@ -1,6 +1,6 @@
 // The dialogue on a terminal, driven through a pseudo-terminal: a refused
 // answer is asked again with its reason, an empty line repeats the question,
-// and a word answers one question.
+// a word answers one question, and a stop signal leaves the terminal as it was.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -9,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <termios.h>
+
 #include <chrono>
 #include <csignal>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "testutil.h"
 
@@ -89,13 +93,36 @@ public:
 
     // Waits for the program to end; its exit status, or -1.
     int status() {
-        int raw = 0;
-        while (waitfor("\x01never\x01")) {
-        } // drain what it still writes
-        if (::waitpid(pid_, &raw, 0) != pid_)
-            return -1;
-        reaped_ = true;
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const int raw = end();
+        return raw >= 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    // Waits for the program to end; the signal that ended it, 0 when none did.
+    int endsignal() {
+        const int raw = end();
+        return raw >= 0 && WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+    }
+
+    void signal(int which) { ASSERT_EQ(::kill(pid_, which), 0); }
+
+    // The terminal's settings as the program left them (the master side
+    // reads those of the program's side).
+    termios settings() const {
+        termios now{};
+        EXPECT_EQ(::tcgetattr(master_, &now), 0);
+        return now;
+    }
+
+    // Waits until the terminal's echo is `on`, or off; false after a minute
+    // (a guard against a hang).
+    bool waitforecho(bool on) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (((settings().c_lflag & ECHO) != 0) != on) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
 
 private:
@@ -103,12 +130,33 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     std::string shown_;
+
+    // The raw wait status, or -1.
+    int end() {
+        int raw = 0;
+        while (waitfor("\x01never\x01")) {
+        } // drain what it still writes
+        if (::waitpid(pid_, &raw, 0) != pid_)
+            return -1;
+        reaped_ = true;
+        return raw;
+    }
 };
 
 // Waits for the first asking of `question`, then types `text`.
 void answer(TerminalRun &run, int question, const std::string &text) {
     ASSERT_TRUE(run.waitfor(kPrompt[question])) << run.shown();
     run.type(text);
+}
+
+// Answers the six questions in turn: the problem, plan.rsl, then the words of `rest`.
+void answerall(TerminalRun &run, const std::string &problem, const std::string &rest) {
+    answer(run, 1, problem + "\n");
+    answer(run, 2, "plan.rsl\n");
+    std::istringstream words(rest);
+    int question = 3;
+    for (std::string word; words >> word; ++question)
+        answer(run, question, word + "\n");
 }
 
 // The result file of the same answers piped, answers 3 to 6 in `rest`.
@@ -200,12 +248,7 @@ TEST(TerminalDialogue, AProblemServedThroughAFifoIsPlannedAsTheFile) {
     ASSERT_GT(writer, 0);
     TerminalRun run(dir.file(""));
     ASSERT_TRUE(run.started());
-    answer(run, 1, fifo + "\n");
-    answer(run, 2, "plan.rsl\n");
-    answer(run, 3, "2\n");
-    answer(run, 4, "a\n");
-    answer(run, 5, "n\n");
-    answer(run, 6, "a\n");
+    answerall(run, fifo, "2 a n a");
     ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
     run.type("k");
     EXPECT_EQ(run.status(), 0) << run.shown();
@@ -223,6 +266,41 @@ TEST(TerminalDialogue, EndOfInputStillEndsTheRun) {
     answer(run, 2, "\x04"); // the terminal's end of input
     ASSERT_TRUE(run.waitfor("Answer 2 (result file name) is missing")) << run.shown();
     EXPECT_EQ(run.status(), 1) << run.shown();
+}
+
+// The key awaited at the end is read without echo; a stop signal then,
+// typed or sent, must still give the terminal back as it was.
+TEST(TerminalDialogue, AStopSignalAtTheLastKeyLeavesTheTerminalAsItWas) {
+    struct Case {
+        const char *name;
+        int signal;
+        const char *typed; // the terminal's own key for the signal, or nullptr to send it
+    };
+    const Case cases[] = {
+        {"Ctrl-C", SIGINT, "\x03"},
+        {"SIGTERM", SIGTERM, nullptr},
+        {"SIGHUP", SIGHUP, nullptr},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        TerminalRun run(dir.file(""));
+        ASSERT_TRUE(run.started());
+        const termios before = run.settings();
+        ASSERT_NE(before.c_lflag & ECHO, 0u) << c.name;
+        ASSERT_NE(before.c_lflag & ICANON, 0u) << c.name;
+        answerall(run, kProblem, "2 a n a");
+        ASSERT_TRUE(run.waitfor(" Press any key")) << c.name << ":\n" << run.shown();
+        ASSERT_TRUE(run.waitforecho(false)) << c.name << ": echo never went off";
+        if (c.typed != nullptr)
+            run.type(c.typed);
+        else
+            run.signal(c.signal);
+        EXPECT_EQ(run.endsignal(), c.signal) << c.name << ":\n" << run.shown();
+        const termios after = run.settings();
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << c.name;
+        EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]) << c.name;
+        EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]) << c.name;
+    }
 }
 
 } // namespace
