@@ -1,6 +1,7 @@
 // The dialogue on a terminal, driven through a pseudo-terminal: a refused
 // answer is asked again with its reason, an empty line repeats the question,
-// a word answers one question, and a stop signal leaves the terminal as it was.
+// a word answers one question, and a stop signal leaves the terminal as it was;
+// the progress line on several threads.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -13,9 +14,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testutil.h"
 
@@ -38,9 +41,13 @@ const char *const kPrompt[] = {
 // fleetplan with a pseudo-terminal as its standard input, output and error.
 class TerminalRun {
 public:
-    explicit TerminalRun(const std::string &workdir) {
+    // `environment`: NAME=value settings added to the program's.
+    explicit TerminalRun(const std::string &workdir,
+                         const std::vector<std::string> &environment = {}) {
         pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
+            for (const std::string &setting : environment)
+                ::putenv(const_cast<char *>(setting.c_str()));
             if (::chdir(workdir.c_str()) == 0)
                 ::execl(FLEETPLAN_BINARY, FLEETPLAN_BINARY, static_cast<char *>(nullptr));
             ::_exit(127);
@@ -301,6 +308,54 @@ TEST(TerminalDialogue, AStopSignalAtTheLastKeyLeavesTheTerminalAsItWas) {
         EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]) << c.name;
         EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]) << c.name;
     }
+}
+
+// What a run showed on its terminal without its progress lines, each of
+// which must read "<phase>: iteration <i> of <n>, <seconds> s[, about <span>
+// left]" with i from 1 to n; `lines` counts them.
+std::string withoutprogress(const std::string &shown, int &lines) {
+    static const std::regex progress("\r\x1b\\[K(?:(Rent|Buy) decision: iteration ([0-9]+) of "
+                                     "([0-9]+), [0-9]+\\.[0-9] s(?:, about [0-9a-z ]+ left)?)?");
+    lines = 0;
+    for (std::sregex_iterator at(shown.begin(), shown.end(), progress), end; at != end; ++at) {
+        if (!(*at)[1].matched)
+            continue; // the line cleared
+        ++lines;
+        const int iteration = std::stoi((*at)[2]);
+        EXPECT_GE(iteration, 1) << at->str();
+        EXPECT_LE(iteration, std::stoi((*at)[3])) << at->str();
+    }
+    return std::regex_replace(shown, progress, "");
+}
+
+// While several threads plan, the progress line still counts the iterations,
+// and the terminal shows nothing else than with one thread but the time taken.
+TEST(TerminalProgress, CountsIterationsOnSeveralThreadsAndNothingElseChanges) {
+    TempDir dir;
+    // Large enough that planning outlasts the second before the line first
+    // shows, with purchases that the threads evaluate ahead too.
+    const std::string problem = testutil::generate("buy", 6000, 5, 1, dir);
+    std::string shown[2];
+    std::string planned[2];
+    int lines[2] = {0, 0};
+    const char *const threads[2] = {"1", "4"};
+    for (int k = 0; k < 2; ++k) {
+        TerminalRun run(dir.file(""), {std::string("FLEETPLAN_THREADS=") + threads[k]});
+        ASSERT_TRUE(run.started());
+        answerall(run, problem, "5 a n a");
+        ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
+        ASSERT_TRUE(run.waitforecho(false)) << "echo never went off";
+        run.type("k");
+        EXPECT_EQ(run.status(), 0) << run.shown();
+        const std::regex timing("(The time was: |Planning time: )[0-9]+\\.[0-9]+");
+        shown[k] = std::regex_replace(withoutprogress(run.shown(), lines[k]), timing, "$1(time)");
+        planned[k] = testutil::readfile(dir.file("plan.rsl"));
+    }
+    EXPECT_GT(lines[1], 0) << "no progress line on four threads";
+    EXPECT_EQ(shown[1].find('\x1b'), std::string::npos) << "a progress line out of form:\n"
+                                                        << shown[1];
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_EQ(planned[1], planned[0]);
 }
 
 } // namespace
