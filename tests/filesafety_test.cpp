@@ -30,14 +30,6 @@
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FLEET_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FLEET_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 using testutil::readfile;

@@ -334,7 +334,12 @@ TEST(TerminalProgress, CountsIterationsOnSeveralThreadsAndNothingElseChanges) {
     TempDir dir;
     // Large enough that planning outlasts the second before the line first
     // shows, with purchases that the threads evaluate ahead too.
-    const std::string problem = testutil::generate("buy", 6000, 5, 1, dir);
+#ifdef FLEET_SANITIZED
+    const int entries = 1000; // the sanitizer build's checks make a trial far slower
+#else
+    const int entries = 6000;
+#endif
+    const std::string problem = testutil::generate("buy", entries, 5, 1, dir);
     std::string shown[2];
     std::string planned[2];
     int lines[2] = {0, 0};

@@ -17,6 +17,15 @@
 
 #include "company.h"
 
+// Defined in a build under AddressSanitizer, which plans many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+#define FLEET_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLEET_SANITIZED 1
+#endif
+#endif
+
 namespace testutil {
 
 // A directory of one test's own, removed with everything in it afterwards.
