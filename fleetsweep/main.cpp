@@ -15,6 +15,7 @@
 
 #include "fileread.h"
 #include "interrupt.h"
+#include "oneline.h"
 #include "progress.h"
 #include "resultwriter.h"
 #include "sweep.h"
@@ -248,8 +249,9 @@ int sweep(const Options &options, const SweepSettings &settings) {
         planned[row.problem] = planned[row.problem] || row.chosen;
     for (std::size_t p = 0; p < problems.size(); ++p)
         if (!planned[p]) {
-            std::cerr << "fleetsweep: every combination of " << problems[p].path
-                      << " was stopped, so no plan was written to " << problems[p].result << ".\n";
+            std::cerr << "fleetsweep: every combination of " << oneline(problems[p].path)
+                      << " was stopped, so no plan was written to " << oneline(problems[p].result)
+                      << ".\n";
             status = kNoPlan;
         }
     return status;
@@ -275,10 +277,10 @@ int main(int argc, char **argv) {
     } catch (const CLI::Success &done) {
         return app.exit(done);
     } catch (const CLI::ParseError &error) {
-        std::cerr << "fleetsweep: " << error.what() << " (see fleetsweep --help).\n";
+        std::cerr << "fleetsweep: " << oneline(error.what()) << " (see fleetsweep --help).\n";
         return kUsage;
     } catch (const std::invalid_argument &error) {
-        std::cerr << "fleetsweep: " << error.what() << " (see fleetsweep --help).\n";
+        std::cerr << "fleetsweep: " << oneline(error.what()) << " (see fleetsweep --help).\n";
         return kUsage;
     }
     try {
@@ -287,7 +289,7 @@ int main(int argc, char **argv) {
         std::cout << std::flush;
         std::cerr << "fleetsweep: " << error.what() << '\n';
     } catch (const std::filesystem::filesystem_error &error) {
-        std::cerr << "fleetsweep: " << error.path1().string()
+        std::cerr << "fleetsweep: " << oneline(error.path1().string())
                   << ": cannot create the folder: " << error.code().message() << ".\n";
     } catch (const std::bad_alloc &) {
         std::cerr << "fleetsweep: out of memory: too many combinations are planned at once.\n";

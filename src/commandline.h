@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "oneline.h"
+
 constexpr int kExitUsageError = 2;
 
 // A validator from a function that returns why a value is refused, or an
@@ -40,8 +42,8 @@ inline int parsecommandline(CLI::App &app, int argc, const char *const *argv, st
         // CLI11's wording for an option given without its value, made plain.
         static const std::regex kMissingValue("^(.*): [0-9]+ required .* missing$");
         err << app.get_name() << ": "
-            << std::regex_replace(error.what(), kMissingValue, "$1 needs a value") << " (see "
-            << app.get_name() << " --help).\n";
+            << oneline(std::regex_replace(error.what(), kMissingValue, "$1 needs a value"))
+            << " (see " << app.get_name() << " --help).\n";
         return kExitUsageError;
     }
     return -1;

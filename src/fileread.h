@@ -13,13 +13,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "oneline.h"
 #include "orderlist.h"
 #include "typecons.h"
 
 // A problem that stops the run before any planning: bad input or an unusable file.
 class InputError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit InputError(const std::string &what) : std::runtime_error(oneline(what)) {}
 };
 
 constexpr int kMaxLineLength = 253; // characters before the line end

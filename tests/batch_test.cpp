@@ -158,6 +158,16 @@ const Refused kRefused[] = {
      1,
      "The result file name is longer than 254 characters."},
     {"ResultFolderMissing", {"PROBLEM", "DIR/nodir/result.rsl"}, 1, "nodir/result.rsl"},
+    // Control bytes in a name or a value are shown escaped, on the message's one line.
+    {"ProblemNameWithLineFeed", {"DIR/no\nsuch.txt", "RESULT"}, 1, "no\\x0asuch.txt: cannot open"},
+    {"ResultFolderWithEscape",
+     {"PROBLEM", "DIR/no\x1b[7m/result.rsl"},
+     1,
+     "no\\x1b[7m/result.rsl: cannot create"},
+    {"ThirdFileWithCarriageReturn",
+     {"PROBLEM", "RESULT", "extra\r.rsl"},
+     2,
+     "not expected: extra\\x0d.rsl"},
 };
 
 void PrintTo(const Refused &c, std::ostream *out) {

@@ -127,6 +127,11 @@ const Refused kRefused[] = {
     {"CheckHtmlWithoutValue", kCheck, {"PROBLEM", "RESULT", "--html"}, "--html needs a value"},
     {"CheckJsonNameEmpty", kCheck, {"PROBLEM", "RESULT", "--json", ""}, "the file name is empty"},
     {"CheckCsvWithoutValue", kCheck, {"PROBLEM", "RESULT", "--csv"}, "--csv needs a value"},
+    {"CheckThirdFileWithLineFeed",
+     kCheck,
+     {"PROBLEM", "RESULT", "ex\ntra"},
+     "expected: ex\\x0atra"},
+    {"GenProfileWithEscape", kGen, {"--profile=\x1b[2J"}, "\"\\x1b[2J\" is not one of"},
     {"GenEntriesZero", kGen, {"--entries", "0"}, "\"0\" is not a whole number from 1 to 100000"},
     {"GenEntriesTooMany",
      kGen,
@@ -164,6 +169,31 @@ INSTANTIATE_TEST_SUITE_P(EachFault, RefusedToolCommandLine, testing::ValuesIn(kR
                          [](const testing::TestParamInfo<Refused> &info) {
                              return std::string(info.param.name);
                          });
+
+// A file that cannot be opened is named on the message's one line, its
+// control bytes escaped, so a crafted name cannot break or recolour the line.
+TEST(ToolRefusal, ShowsControlBytesOfAFileNameEscaped) {
+    TempDir dir;
+    const std::string name = dir.file("no\nsuch\x1b[7m.txt");
+    const std::string shown = dir.file("no\\x0asuch\\x1b[7m.txt") + ": cannot open";
+    struct Case {
+        const char *tool;
+        const char *binary;
+        int status;
+    };
+    std::vector<Case> cases = {{"fleetcheck", FLEETCHECK_BINARY, 2}};
+#ifdef FLEETSWEEP_BINARY
+    cases.push_back({"fleetsweep", FLEETSWEEP_BINARY, 1});
+#endif
+    for (const Case &c : cases) {
+        const testutil::ProgramRun run =
+            testutil::runbinary(dir, c.binary, {name, dir.file("plan.rsl")});
+        EXPECT_EQ(run.status, c.status) << c.tool;
+        EXPECT_TRUE(std::regex_match(run.err, std::regex(std::string(c.tool) + ": [^\n]*\\.\n")))
+            << run.err;
+        EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+    }
+}
 
 TEST(ToolHelpAndVersion, NameEveryOptionAndTheCommit) {
     TempDir dir;
