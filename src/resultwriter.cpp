@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "interrupt.h"
+#include "oneline.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void resulttarget::opendirect() {
     fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         fail("cannot open for writing", errno);
-    guard = guarddirect(name.c_str());
+    guard = guarddirect(oneline(name).c_str());
 }
 
 void resulttarget::createtemporary(unsigned mode, int owner, int group) {
@@ -120,7 +121,7 @@ void resulttarget::createtemporary(unsigned mode, int owner, int group) {
         fail("cannot create a file in its folder " + shown, error);
     }
     temp = pattern;
-    guard = guardtemporary(temp.c_str(), name.c_str());
+    guard = guardtemporary(temp.c_str(), oneline(name).c_str());
     // Only root can give the file back to another owner; anyone else keeps it.
     if (owner >= 0 && ::geteuid() == 0) {
         [[maybe_unused]] const int ignored =

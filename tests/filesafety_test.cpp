@@ -544,7 +544,8 @@ INSTANTIATE_TEST_SUITE_P(BySignal, Stopped, testing::Values(SIGINT, SIGTERM, SIG
                                                                         : "SIGHUP");
                          });
 
-// Each program that writes files through the guard names itself in the line.
+// Each program that writes files through the guard names itself in the line,
+// and the file with its control bytes escaped.
 TEST_F(FileSafety, StoppedRunSaysOnATerminalThatItWroteNothing) {
     struct Case {
         std::string program;
@@ -554,6 +555,9 @@ TEST_F(FileSafety, StoppedRunSaysOnATerminalThatItWroteNothing) {
     writefile((dir / "plan.rsl").string(), kResult);
     const Case cases[] = {
         {FLEETPLAN_BINARY, {}, "fleetplan: stopped by a signal; result.rsl was left as it was."},
+        {FLEETPLAN_BINARY,
+         {"problem.txt", "res\x1b[7mult.rsl"},
+         "fleetplan: stopped by a signal; res\\x1b[7mult.rsl was left as it was."},
         {FLEETSWEEP_BINARY,
          {"problem.txt", "result.rsl", "--windows", "3", "--jobs", "1"},
          "fleetsweep: stopped by a signal; result.rsl was left as it was."},
