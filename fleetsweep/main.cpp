@@ -1,7 +1,5 @@
 // fleetsweep: plans problems under every combination of the search answers
 // and writes each problem's cheapest plan.
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "commandline.h"
 #include "fileread.h"
 #include "interrupt.h"
 #include "oneline.h"
@@ -28,6 +27,7 @@ constexpr int kPlanned = 0;
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 constexpr int kNoPlan = 3;
+constexpr int kMaxJobs = 4096;
 // A limit beyond any run, small enough that the deadline stays in range.
 constexpr double kMaxSeconds = 1e9;
 
@@ -52,28 +52,46 @@ std::string secondsabovezero(std::string &text) {
 
 void declareoptions(CLI::App &app, Options &options) {
     app.add_option("FILE", options.files, "PROBLEM RESULT; with --out, one or more problem files")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(namedfile());
     app.add_option("--windows", options.windows,
                    "window sizes: a list of sizes and ranges such as 0-8 or 0,2,5")
         ->type_name("LIST")
         ->capture_default_str();
-    app.add_option("--substitution", options.substitution, "substitution answers to try")
-        ->check(CLI::IsMember({"allow", "not", "both"}))
+    app.add_option("--substitution", options.substitution,
+                   "substitution answers to try: allow, not or both")
+        ->check(refusing([](const std::string &word) {
+            return word == "allow" || word == "not" || word == "both"
+                       ? std::string()
+                       : "\"" + word + "\" is not one of allow, not or both";
+        }))
         ->type_name("WORD")
         ->capture_default_str();
-    app.add_option("--jobs", options.jobs, "combinations planned at once (default: every core)")
+    app.add_option("--jobs", options.jobs,
+                   "combinations planned at once, 1 to " + std::to_string(kMaxJobs) +
+                       " (default: every core)")
         ->type_name("N")
-        ->check(CLI::Range(1, 4096));
+        ->check(refusing([](const std::string &text) {
+            int jobs = 0;
+            return CLI::detail::lexical_cast(text, jobs) && jobs >= 1 && jobs <= kMaxJobs
+                       ? std::string()
+                       : "\"" + text + "\" is not a whole number from 1 to " +
+                             std::to_string(kMaxJobs);
+        }));
     app.add_option("--max-seconds", options.maxseconds,
                    "stop a combination that plans longer, show it as stopped and leave it out")
         ->type_name("S")
         ->check(CLI::Validator(secondsabovezero, ""));
     app.add_option("--out", options.out,
                    "folder for one result file per problem, named after the problem file")
-        ->type_name("DIR");
-    app.add_option("--csv", options.csv, "write the table as CSV to FILE")->type_name("FILE");
+        ->type_name("DIR")
+        ->check(namedfile());
+    app.add_option("--csv", options.csv, "write the table as CSV to FILE")
+        ->type_name("FILE")
+        ->check(namedfile());
     app.add_option("--html", options.html, "write the table and a bar chart of the totals to FILE")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(namedfile());
     app.set_version_flag("--version", std::string("fleetsweep ") + kVersion);
     app.footer("Combinations run from the smallest window up; within a window: search all "
                "before required, substitution allow before not, buy heuristic allocation "
@@ -268,17 +286,14 @@ int main(int argc, char **argv) {
     Options options;
     declareoptions(app, options);
     SweepSettings settings;
+    const int parsed = parsecommandline(app, argc, argv, std::cout, std::cerr);
+    if (parsed >= 0)
+        return parsed;
     try {
-        app.parse(argc, argv);
         if (options.out.empty() ? options.files.size() != 2 : options.files.empty())
-            throw CLI::ValidationError("expected PROBLEM RESULT, or --out DIR and the problem "
-                                       "files");
+            throw std::invalid_argument("expected PROBLEM RESULT, or --out DIR and the problem "
+                                        "files");
         settings = settingsof(options);
-    } catch (const CLI::Success &done) {
-        return app.exit(done);
-    } catch (const CLI::ParseError &error) {
-        std::cerr << "fleetsweep: " << oneline(error.what()) << " (see fleetsweep --help).\n";
-        return kUsage;
     } catch (const std::invalid_argument &error) {
         std::cerr << "fleetsweep: " << oneline(error.what()) << " (see fleetsweep --help).\n";
         return kUsage;

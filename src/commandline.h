@@ -1,10 +1,11 @@
-// The command line of fleetplan, fleetcheck and fleetgen: parsed by CLI11,
+// The command line of fleetplan, fleetcheck, fleetgen and fleetsweep: parsed by CLI11,
 // with one sentence for every usage error and exit status 2.
 #pragma once
 
 #include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -25,6 +26,15 @@ inline CLI::Validator namedfile() {
     });
 }
 
+// One sentence for a command line that does not parse, with a pointer to --help.
+inline void usageerror(const CLI::App &app, const CLI::Error &error, std::ostream &err) {
+    // CLI11's wording for an option given without its value, made plain.
+    static const std::regex kMissingValue("^(.*): [0-9]+ required .* missing$");
+    err << app.get_name() << ": "
+        << oneline(std::regex_replace(error.what(), kMissingValue, "$1 needs a value")) << " (see "
+        << app.get_name() << " --help).\n";
+}
+
 // Parses the command line. Returns -1 when the program is to go on, else the
 // status to exit with at once: 0 after --help or --version (printed on
 // `out`), or kExitUsageError after one sentence on `err`.
@@ -39,11 +49,16 @@ inline int parsecommandline(CLI::App &app, int argc, const char *const *argv, st
         out << app.version() << '\n';
         return 0;
     } catch (const CLI::ParseError &error) {
-        // CLI11's wording for an option given without its value, made plain.
-        static const std::regex kMissingValue("^(.*): [0-9]+ required .* missing$");
-        err << app.get_name() << ": "
-            << oneline(std::regex_replace(error.what(), kMissingValue, "$1 needs a value"))
-            << " (see " << app.get_name() << " --help).\n";
+        // Words not expected are named first, in the order given, even where
+        // they leave a file unnamed: they are what went wrong.
+        const std::vector<std::string> unknown = app.remaining();
+        if (!unknown.empty() && (dynamic_cast<const CLI::RequiredError *>(&error) != nullptr ||
+                                 dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr)) {
+            // The sentence lists them from the last.
+            usageerror(app, CLI::ExtrasError({unknown.rbegin(), unknown.rend()}), err);
+            return kExitUsageError;
+        }
+        usageerror(app, error, err);
         return kExitUsageError;
     }
     return -1;

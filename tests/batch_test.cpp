@@ -123,6 +123,8 @@ const Refused kRefused[] = {
     {"ResultMissing", {"PROBLEM"}, 2, "RESULT is required"},
     {"ThirdFile", {"PROBLEM", "RESULT", "extra.rsl"}, 2, "not expected: extra.rsl"},
     {"UnknownOption", {"--fast", "PROBLEM", "RESULT"}, 2, "not expected: --fast"},
+    {"UnknownOptionAlone", {"--fast"}, 2, "argument was not expected: --fast"},
+    {"UnknownOptionsBeforeAFile", {"--fast", "-z", "PROBLEM"}, 2, "not expected: --fast -z"},
     {"WindowNotANumber", {"-w", "x", "PROBLEM", "RESULT"}, 2, "\"x\" is not a whole number"},
     {"WindowWithTrailingLetter",
      {"--window=5x", "PROBLEM", "RESULT"},

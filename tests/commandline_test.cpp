@@ -1,4 +1,4 @@
-// fleetcheck's and fleetgen's command lines: options in any order, with `=`
+// fleetcheck's, fleetgen's and fleetsweep's command lines: options in any order, with `=`
 // or a space, --help and --version, and one sentence with exit status 2 for
 // a command line that does not parse.
 #include <gtest/gtest.h>
@@ -42,6 +42,7 @@ struct Tool {
 };
 const Tool kCheck{"fleetcheck", FLEETCHECK_BINARY};
 const Tool kGen{"fleetgen", FLEETGEN_BINARY};
+const Tool kSweep{"fleetsweep", FLEETSWEEP_BINARY};
 
 struct Accepted {
     const char *name;
@@ -124,6 +125,12 @@ const Refused kRefused[] = {
     {"CheckResultMissing", kCheck, {"PROBLEM"}, "RESULT is required"},
     {"CheckThirdFile", kCheck, {"PROBLEM", "RESULT", "extra"}, "not expected: extra"},
     {"CheckUnknownOption", kCheck, {"PROBLEM", "RESULT", "--pdf"}, "not expected: --pdf"},
+    // Named rather than the files it leaves unnamed, all of them in the order given.
+    {"CheckUnknownOptionAlone", kCheck, {"--pdf"}, "argument was not expected: --pdf"},
+    {"CheckUnknownOptionsBeforeAFile",
+     kCheck,
+     {"--pdf", "--txt", "PROBLEM"},
+     "arguments were not expected: --pdf --txt"},
     {"CheckHtmlWithoutValue", kCheck, {"PROBLEM", "RESULT", "--html"}, "--html needs a value"},
     {"CheckJsonNameEmpty", kCheck, {"PROBLEM", "RESULT", "--json", ""}, "the file name is empty"},
     {"CheckCsvWithoutValue", kCheck, {"PROBLEM", "RESULT", "--csv"}, "--csv needs a value"},
@@ -145,6 +152,25 @@ const Refused kRefused[] = {
     {"GenOutputWithoutValue", kGen, {"--seed", "2", "-o"}, "-o needs a value"},
     {"GenUnknownOption", kGen, {"--lines"}, "not expected: --lines"},
     {"GenPositional", kGen, {"problem.txt"}, "not expected: problem.txt"},
+    {"GenUnknownOptions", kGen, {"--lines", "--rows"}, "not expected: --lines --rows"},
+    {"SweepUnknownOptionAlone", kSweep, {"--fast"}, "argument was not expected: --fast"},
+    {"SweepWindowsWithoutValue",
+     kSweep,
+     {"PROBLEM", "RESULT", "--windows"},
+     "--windows needs a value"},
+    {"SweepJobsNotANumber",
+     kSweep,
+     {"--jobs", "many", "PROBLEM", "RESULT"},
+     "--jobs: \"many\" is not a whole number from 1 to 4096"},
+    {"SweepJobsZero",
+     kSweep,
+     {"--jobs=0", "PROBLEM", "RESULT"},
+     "\"0\" is not a whole number from 1"},
+    {"SweepSubstitutionUnknown",
+     kSweep,
+     {"--substitution", "yes", "PROBLEM", "RESULT"},
+     "--substitution: \"yes\" is not one of allow, not or both"},
+    {"SweepCsvNameEmpty", kSweep, {"PROBLEM", "RESULT", "--csv", ""}, "the file name is empty"},
 };
 
 void PrintTo(const Refused &c, std::ostream *out) {
