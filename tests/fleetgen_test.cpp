@@ -1,5 +1,5 @@
 // fleetgen writes problems the planner's reader takes, up to the model's own
-// limits and no further.
+// limits and no further, and names a file it cannot write.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +67,38 @@ TEST(Fleetgen, RefusesMoreTypesThanTheModelHolds) {
     EXPECT_EQ(over.status, 2);
     EXPECT_NE(over.err.find("from 1 to " + std::to_string(kMaxCarTypes)), std::string::npos)
         << over.err;
+}
+
+// A file that cannot be written is named with the reason, in one sentence.
+TEST(Fleetgen, AWriteThatFailsSaysWhichFileAndWhy) {
+    TempDir dir;
+    struct Case {
+        std::string target; // -o's value, or empty for standard output into /dev/full
+        std::string said;
+    };
+    const Case cases[] = {
+        {dir.file("nodir/p.txt"), "fleetgen: " + dir.file("nodir/p.txt") +
+                                      ": cannot create a file in its folder " + dir.file("nodir") +
+                                      ": No such file or directory.\n"},
+        {"/dev/full", "fleetgen: /dev/full: cannot write: No space left on device.\n"},
+        {dir.file(""), "fleetgen: " + dir.file("") + ": cannot write: Is a directory.\n"},
+        {"", "fleetgen: standard output: cannot write: No space left on device.\n"},
+    };
+    for (const Case &c : cases) {
+        testutil::ProgramRun run;
+        if (c.target.empty()) {
+            const std::string err = dir.file("stderr.txt");
+            const int raw = std::system((testutil::shellword(FLEETGEN_BINARY) + " > /dev/full 2> " +
+                                         testutil::shellword(err))
+                                            .c_str());
+            run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            run.err = testutil::readfile(err);
+        } else {
+            run = testutil::runbinary(dir, FLEETGEN_BINARY, {"-o", c.target});
+        }
+        EXPECT_EQ(run.status, 1) << c.target;
+        EXPECT_EQ(run.err, c.said) << c.target;
+    }
 }
 
 } // namespace

@@ -5,10 +5,11 @@
 // any compiler, library or machine.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
@@ -17,6 +18,8 @@
 
 #include "commandline.h"
 #include "fileread.h"
+#include "interrupt.h"
+#include "resultwriter.h"
 #include "typecons.h"
 #include "version.h"
 
@@ -494,6 +497,7 @@ std::string render(const Problem &p) {
 } // namespace
 
 int main(int argc, char **argv) {
+    nameprogram("fleetgen");
     Options opt;
     const int status = parseArgs(argc, argv, opt);
     if (status >= 0) {
@@ -510,18 +514,21 @@ int main(int argc, char **argv) {
     const std::string text = render(p);
 
     if (opt.outFile.empty()) {
+        errno = 0;
         std::fwrite(text.data(), 1, text.size(), stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::cerr << "fleetgen: could not write to standard output.\n";
+            std::cerr << "fleetgen: standard output: cannot write: "
+                      << (errno != 0 ? std::strerror(errno) : "the stream failed") << ".\n";
             return 1;
         }
         return 0;
     }
-    std::ofstream file(opt.outFile, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        std::cerr << "fleetgen: could not write " << opt.outFile << ".\n";
+    // As the planner writes its result: whole or not at all, and a file that
+    // cannot be written is named with the reason.
+    try {
+        writeatomically(opt.outFile.c_str(), text);
+    } catch (const InputError &error) {
+        std::cerr << "fleetgen: " << error.what() << '\n';
         return 1;
     }
     return 0;
