@@ -1,6 +1,7 @@
 #include "company.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -340,7 +341,7 @@ void companyclass::findoverlap(Asolution &onesolution, orderstruct *target, ovls
 }
 
 void companyclass::overlapat(const listindex &entries, int position, ovlsetarray &ovlset,
-                             int &numoverlap) {
+                             int &numoverlap) const {
     numoverlap = 0;
     int window = 1;
     const orderstruct *target = entries.at(position);
@@ -556,38 +557,24 @@ std::int64_t companyclass::fastpurchase(int type, int processed, int iteration,
 }
 
 // The purchases of this iteration (type, just bought) and of the next ones
-// while they would follow undone purchases, up to `aheadreach`: each takes
-// the next rented entry's last acceptable type and a refused purchase passes
-// the entry by, as the loop in buydecision does. Purchase trials are short,
+// while they would follow undone purchases, up to `aheadreach` (see
+// purchasesahead). Purchase trials are short,
 // so the reach grows from one per thread while no purchase is kept, and
 // every batch pays for waking the threads less often.
 void companyclass::planahead(int type, int processed, int iteration,
                              const std::vector<int> &rented) {
     aheadfor.clear();
     aheadbuys.clear();
-    const listindex &best = bestsolution.positions();
-    const listindex &trial = tempforbuy.positions();
-    const int count = static_cast<int>(rented.size());
     aheadfor.push_back(processed);
     aheadbuys.push_back(trialcrew::purchase{type, tempforbuy.cars[type][carsdata[type].Stock]});
-    for (int p = processed + 1, j = iteration + 1;
-         j <= count && p < count && static_cast<int>(aheadbuys.size()) < aheadreach; ++p, ++j) {
-        const int decorder = best.at(rented[static_cast<std::size_t>(p)])->onumber;
-        const int position = decorder != 0 ? trial.firstof(decorder) : -1;
-        if (position < 0)
-            break; // the loop stays on this entry without a trial from here on
-        const orderstruct *entry = trial.at(position);
-        const int t = entry->car[entry->car[0]];
-        // The fleet without the car in hand, as the iteration would find it.
-        const int inhand = t == type ? 1 : 0;
-        const CarAttrib &attrib = carsdata[t];
-        if (tempforbuy.numofbuy[t] - inhand >= attrib.Maxbuy ||
-            attrib.Stock - inhand + 1 > kMaxCarsPerType)
-            continue;
-        aheadfor.push_back(p);
-        aheadbuys.push_back(trialcrew::purchase{
-            t, CarStatType{attrib.Utime, entry->sttime, purchasecost(attrib, entry->sttime)}});
-    }
+    purchasesahead(processed, iteration, rented, type,
+                   [&](int p, const trialcrew::purchase &next) {
+                       if (static_cast<int>(aheadbuys.size()) >= aheadreach)
+                           return false;
+                       aheadfor.push_back(p);
+                       aheadbuys.push_back(next);
+                       return true;
+                   });
     aheadtotals.resize(aheadbuys.size());
     crew->evaluatepurchases(aheadbuys.data(), static_cast<int>(aheadbuys.size()),
                             aheadtotals.data());
@@ -596,10 +583,165 @@ void companyclass::planahead(int type, int processed, int iteration,
     aheadreach = std::min(2 * aheadreach, kMaxAheadPerThread * crew->threads());
 }
 
+// Each takes the next rented entry's last acceptable type, and a refused
+// purchase passes the entry by, as the loop in buydecision does; `inhand` is
+// the type of the car bought for this iteration, which the fleet they meet
+// does not hold.
+void companyclass::purchasesahead(
+    int processed, int iteration, const std::vector<int> &rented, int inhand,
+    const std::function<bool(int, const trialcrew::purchase &)> &visit) {
+    const listindex &best = bestsolution.positions();
+    const listindex &trial = tempforbuy.positions();
+    const int count = static_cast<int>(rented.size());
+    for (int p = processed + 1, j = iteration + 1; j <= count && p < count; ++p, ++j) {
+        const int decorder = best.at(rented[static_cast<std::size_t>(p)])->onumber;
+        const int position = decorder != 0 ? trial.firstof(decorder) : -1;
+        if (position < 0)
+            return; // the loop stays on this entry without a trial from here on
+        const orderstruct *entry = trial.at(position);
+        const int t = entry->car[entry->car[0]];
+        const int held = t == inhand ? 1 : 0;
+        const CarAttrib &attrib = carsdata[t];
+        if (tempforbuy.numofbuy[t] - held >= attrib.Maxbuy ||
+            attrib.Stock - held + 1 > kMaxCarsPerType)
+            continue;
+        const trialcrew::purchase next{
+            t, CarStatType{attrib.Utime, entry->sttime, purchasecost(attrib, entry->sttime)}};
+        if (!visit(p, next))
+            return;
+    }
+}
+
+// With the rent heuristic, a purchase is judged by a whole rent decision on
+// the plan with it. With a crew, that decision runs on a follower whose base
+// is that plan, and the purchases of the next iterations, as they come while
+// this one and every one between is undone, are judged beside it. The same
+// type bought on the same day judges alike while the fleet is unchanged.
+std::int64_t companyclass::judgedpurchase(int type, int processed, int iteration,
+                                          const std::vector<int> &rented) {
+    const int day = tempforbuy.cars[type][carsdata[type].Stock].AvailableTime;
+    const std::int64_t key = static_cast<std::int64_t>(type) * kShopDays + day;
+    auto known = judged.find(key);
+    if (known == judged.end()) {
+        planjudged(type, processed, iteration, rented);
+        known = judged.find(key);
+    }
+    known->second.used = true;
+    lastjudged = known->second;
+    trials += lastjudged.trials;
+    return lastjudged.total;
+}
+
+// Purchases judged side by side take as long as a rent decision each, so a
+// batch holds a few per thread, and a purchase that would be kept leaves out
+// the ones after it that have not started.
+void companyclass::planjudged(int type, int processed, int iteration,
+                              const std::vector<int> &rented) {
+    aheadbuys.clear();
+    aheadkeys.clear();
+    const auto add = [&](const trialcrew::purchase &p) {
+        const std::int64_t key =
+            static_cast<std::int64_t>(p.type) * kShopDays + p.record.AvailableTime;
+        if (judged.find(key) == judged.end() &&
+            std::find(aheadkeys.begin(), aheadkeys.end(), key) == aheadkeys.end()) {
+            aheadkeys.push_back(key);
+            aheadbuys.push_back(p);
+        }
+        return static_cast<int>(aheadbuys.size()) < aheadreach;
+    };
+    add(trialcrew::purchase{type, tempforbuy.cars[type][carsdata[type].Stock]});
+    purchasesahead(processed, iteration, rented, type,
+                   [&](int, const trialcrew::purchase &next) { return add(next); });
+    const int count = static_cast<int>(aheadbuys.size());
+    aheadjudged.assign(static_cast<std::size_t>(count), judgement{});
+    const listindex &entries = tempforbuy.positions();
+    const std::int64_t best = bestsolution.totalcost;
+    crew->judgepurchases(
+        aheadbuys.data(), count,
+        [&](int k, trialengine &base) {
+            judgement &j = aheadjudged[static_cast<std::size_t>(k)];
+            j = rentonbase(base, entries);
+            return j.total < best;
+        },
+        aheadran);
+    for (int k = 0; k < count; ++k)
+        if (aheadran[static_cast<std::size_t>(k)] != 0)
+            judged[aheadkeys[static_cast<std::size_t>(k)]] =
+                std::move(aheadjudged[static_cast<std::size_t>(k)]);
+    aheadreach = std::min(2 * aheadreach, kMaxJudgedPerThread * crew->threads());
+}
+
+// The rent decision of rentiterations on a plan that is the engine's base:
+// the same targets, candidates, choices and trial count. A winner's plan is
+// the allocation with the rent set so far, which the engine's base then is;
+// a target joins the rent set without changing the plan, though the base may
+// change with it (its name may stand on an entry the plan serves too), so
+// the plan is the allocation with the rent set as of the last winner.
+companyclass::judgement companyclass::rentonbase(trialengine &base,
+                                                 const listindex &entries) const {
+    judgement out;
+    out.total = base.basetotal();
+    ovlsetarray ovlset{};
+    int numoverlap = 0;
+    std::vector<int> unserved;
+    base.unservedinbase(unserved);
+    int totalnumrent = static_cast<int>(unserved.size());
+    int numrent = 0;
+    for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
+        progress.checkstop();
+        if (numrent >= static_cast<int>(unserved.size()))
+            continue;
+        overlapat(entries, unserved[static_cast<std::size_t>(numrent)], ovlset, numoverlap);
+        ++numrent;
+        int chosen = 0;
+        for (int i = 1; i <= numoverlap - 1; ++i) {
+            progress.checkstop();
+            ++out.trials;
+            const std::int64_t total = base.evaluaterent(ovlset[i]);
+            if (total < out.total) {
+                out.total = total;
+                chosen = i;
+            }
+            base.takeback();
+        }
+        const rentstruct added = chosen != 0 ? ovlset[chosen] : ovlset[numoverlap];
+        out.rentset.push_back(added);
+        base.commitrent(added);
+        if (chosen != 0) {
+            out.planned = numrent;
+            base.unservedinbase(unserved);
+            totalnumrent = static_cast<int>(unserved.size());
+        }
+    }
+    out.rentset.resize(static_cast<std::size_t>(out.planned));
+    return out;
+}
+
+// The kept purchase's plan is the allocation with the rent set its rent
+// decision's last winner left; tempforbuy is planned so and becomes the best
+// plan, and the new fleet's allocation becomes the engine's base.
+void companyclass::keepjudged() {
+    Initialize(tempforbuy, false);
+    numrent = static_cast<int>(lastjudged.rentset.size());
+    std::copy(lastjudged.rentset.begin(), lastjudged.rentset.end(), rentset.begin() + 1);
+    Allocate(tempforbuy, rentset.data(), numrent);
+    ComputeCost(tempforbuy);
+    assert(tempforbuy.totalcost == lastjudged.total);
+    setbest(bestsolution, tempforbuy);
+    Initialize(tempforbuy, false);
+    engine.attach(tempforbuy, subsallow);
+    startbase(tempforbuy);
+    dropahead();
+    crew->follow(engine);
+}
+
 // A kept purchase changes the base: what was evaluated ahead of it is dropped.
 void companyclass::dropahead() {
     unusedahead += static_cast<long long>(ahead.size());
     ahead.clear();
+    for (const auto &entry : judged)
+        unusedahead += entry.second.used ? 0 : 1;
+    judged.clear();
     aheadreach = crew ? crew->threads() : 1;
 }
 
@@ -607,11 +749,17 @@ void companyclass::dropahead() {
 // last type its acceptable-type list names, from the entry's start day, and
 // keeps the purchase only when the plan gets strictly cheaper. The allocation
 // heuristic judges each purchase with the engine against one logged
-// allocation of the current fleet instead of re-planning from scratch.
+// allocation of the current fleet instead of re-planning from scratch; so
+// does the rent heuristic with a crew, whose rent decisions then start from
+// that allocation with the car bought.
 void companyclass::buydecision() {
     const bool rentheuristic = isletter(buytype, 'r');
     const bool incremental = !referencemode && !rentheuristic;
-    startpurchases(incremental);
+    // With a crew, the rent heuristic's purchases are judged side by side.
+    const bool sidebyside = !referencemode && rentheuristic && crew != nullptr;
+    // The engine holds the current fleet's allocation as its base.
+    const bool onbase = incremental || sidebyside;
+    startpurchases(onbase);
     std::vector<int> rented;
     bestsolution.positions().unallocated(rented);
     int processed = 0;
@@ -620,7 +768,7 @@ void companyclass::buydecision() {
         if (processed >= static_cast<int>(rented.size()))
             continue;
         const int decorder = bestsolution.positions().at(rented[processed])->onumber;
-        const int t = decorder != 0 ? purchasetype(decorder, incremental) : 0;
+        const int t = decorder != 0 ? purchasetype(decorder, onbase) : 0;
         if (t == 0)
             continue;
         if (!buycar(t)) {
@@ -628,19 +776,23 @@ void companyclass::buydecision() {
             continue;
         }
         ++trials;
-        const std::int64_t cost =
-            incremental ? fastpurchase(t, processed, j, rented) : plainpurchase(rentheuristic);
+        const std::int64_t cost = incremental  ? fastpurchase(t, processed, j, rented)
+                                  : sidebyside ? judgedpurchase(t, processed, j, rented)
+                                               : plainpurchase(rentheuristic);
         if (cost < bestsolution.totalcost) {
-            keeppurchase(t, incremental);
+            if (sidebyside)
+                keepjudged();
+            else
+                keeppurchase(t, incremental);
             bestsolution.positions().unallocated(rented);
         } else {
             undopurchase(t, incremental);
             ++processed;
         }
-        if (!incremental)
+        if (!onbase)
             Initialize(tempforbuy, false);
     }
-    finishpurchases(incremental);
+    finishpurchases(onbase);
 }
 
 // tempforbuy read and initialised as a plan of its own; with the engine, its

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -154,6 +155,24 @@ private:
     std::vector<int> aheadfor; // scratch of planahead
     std::vector<trialcrew::purchase> aheadbuys;
     std::vector<std::int64_t> aheadtotals;
+    // A purchase the rent heuristic judged: the total its rent decision
+    // ended on, the trials that took, and the rent set its plan is the
+    // allocation with (planned elements).
+    struct judgement {
+        std::int64_t total = 0;
+        long long trials = 0;
+        int planned = 0;
+        std::vector<rentstruct> rentset;
+        bool used = false;
+    };
+    // With a crew, the rent heuristic's judgements by type and purchase day,
+    // valid until a purchase is kept; the one last used.
+    std::unordered_map<std::int64_t, judgement> judged;
+    judgement lastjudged;
+    std::vector<std::int64_t> aheadkeys; // scratch of planjudged
+    std::vector<judgement> aheadjudged;
+    std::vector<char> aheadran;
+    static constexpr int kMaxJudgedPerThread = 4;
     // Progress on a terminal's standard error while planning runs long.
     progressmeter progress;
 
@@ -171,7 +190,8 @@ private:
     void rentiterations(Asolution &onesolution, bool report);
     int countunallocated(Asolution &onesolution);
     // The overlap walk back from the entry at `position` of the plan's list.
-    void overlapat(const listindex &entries, int position, ovlsetarray &ovlset, int &numoverlap);
+    void overlapat(const listindex &entries, int position, ovlsetarray &ovlset,
+                   int &numoverlap) const;
     void referencegenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
                            int numrent);
     void fastgenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
@@ -192,5 +212,15 @@ private:
     std::int64_t fastpurchase(int type, int processed, int iteration,
                               const std::vector<int> &rented);
     void planahead(int type, int processed, int iteration, const std::vector<int> &rented);
+    // Calls visit(p, purchase) for the purchases of the iterations after
+    // this one while every purchase between is undone, until visit returns
+    // false or the list ends.
+    void purchasesahead(int processed, int iteration, const std::vector<int> &rented, int inhand,
+                        const std::function<bool(int, const trialcrew::purchase &)> &visit);
+    std::int64_t judgedpurchase(int type, int processed, int iteration,
+                                const std::vector<int> &rented);
+    void planjudged(int type, int processed, int iteration, const std::vector<int> &rented);
+    judgement rentonbase(trialengine &base, const listindex &entries) const;
+    void keepjudged();
     void dropahead();
 };

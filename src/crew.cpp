@@ -1,5 +1,6 @@
 #include "crew.h"
 
+#include <atomic>
 #include <cassert>
 
 trialcrew::trialcrew(int threads, const CarArray &cars) : carsdata(cars), pool(threads) {
@@ -10,6 +11,7 @@ trialcrew::trialcrew(int threads, const CarArray &cars) : carsdata(cars), pool(t
 
 // Each follower copies the base in a task of its own.
 void trialcrew::follow(const trialengine &leader) {
+    this->leader = &leader;
     leader.shareentries();
     purchasetotals.clear();
     pool.run(static_cast<int>(followers.size()), [&](int k, int) {
@@ -92,6 +94,37 @@ void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int
         purchasetotals[keyof(purchases[m])] = totals[m];
     for (int k = 0; k < count; ++k)
         totals[k] = purchasetotals[keyof(purchases[k])];
+}
+
+void trialcrew::judgepurchases(const purchase *purchases, int count,
+                               const std::function<bool(int k, trialengine &engine)> &judge,
+                               std::vector<char> &ran) {
+    assert(synced && leader != nullptr);
+    ran.assign(static_cast<std::size_t>(count), 0);
+    synced = false;
+    std::atomic<int> cutoff{count};
+    pool.run(count, [&](int k, int worker) {
+        if (k > cutoff.load())
+            return;
+        follower &f = *followers[static_cast<std::size_t>(worker)];
+        const purchase &p = purchases[k];
+        f.engine.follow(*leader, f.solution);
+        CarAttrib &attrib = f.cars[p.type];
+        ++attrib.Stock;
+        f.solution.cars[p.type][attrib.Stock] = p.record;
+        f.engine.buyintobase(p.type);
+        bool enough = false;
+        try {
+            enough = judge(k, f.engine);
+        } catch (...) {
+            --attrib.Stock;
+            throw;
+        }
+        --attrib.Stock;
+        ran[static_cast<std::size_t>(k)] = 1;
+        for (int seen = cutoff.load(); enough && k < seen && !cutoff.compare_exchange_weak(seen, k);)
+            ;
+    });
 }
 
 long long trialcrew::trialsteps() const {

@@ -53,6 +53,15 @@ public:
     // (follow) with purchases[k] alone bought; the leader is not touched.
     // A type bought on one day is evaluated once per base.
     void evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals);
+    // Purchases judged by more than one trial each: for each k < count, a
+    // follower takes the base the followers took last (follow) with
+    // purchases[k] bought as a base of its own, and judge(k, engine) plans on
+    // it. The tasks start in the order of k; once a judge returns true, the
+    // ones after it that have not started are left out. ran[k] tells which
+    // ran. The leader is not touched; the followers fall behind it.
+    void judgepurchases(const purchase *purchases, int count,
+                        const std::function<bool(int k, trialengine &engine)> &judge,
+                        std::vector<char> &ran);
 
     // ---- Statistics ----
     long long trialsteps() const;
@@ -65,6 +74,7 @@ private:
         trialengine engine{cars};
     };
     const CarArray &carsdata;
+    const trialengine *leader = nullptr; // the engine the followers took their base from last
     worker_pool pool;
     std::vector<std::unique_ptr<follower>> followers; // one per thread of the pool
     bool synced = false;                              // the followers hold the leader's base

@@ -88,6 +88,14 @@ public:
     // Moves what `follower` remembers of the trial renting `named` into this
     // engine's memo, as if this engine had evaluated it.
     void takeremembered(trialengine &follower, const rentstruct &named);
+    // A follower's base of its own: the car just placed at the last position
+    // of `type` (its car types counting it) joins the base, as a kept
+    // purchase joins the leader's; returns the new base plan's total.
+    std::int64_t buyintobase(int type);
+    // The base plan's total and the positions it leaves unallocated, in
+    // list order (the entries its rent set names among them).
+    std::int64_t basetotal() const { return base.rent + base.fleet; }
+    void unservedinbase(std::vector<int> &positions) const;
 
     // ---- Statistics ----
     long long trialsteps() const { return counts.steps; }

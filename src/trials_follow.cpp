@@ -9,6 +9,7 @@
 // - The memo stays with the leader: the planner asks it first and hands it
 //   the totals the followers found, so it remembers what it would have
 //   remembered evaluating them itself.
+#include <algorithm>
 #include <cassert>
 
 #include "trials.h"
@@ -47,4 +48,34 @@ void trialengine::takeremembered(trialengine &follower, const rentstruct &named)
     if (memo.trials.size() >= kMaxRemembered)
         memo.trials.clear();
     memo.trials.insert_or_assign(node.key(), std::move(node.mapped()));
+}
+
+// The purchase's trial, run from the first entry on its day as
+// evaluatepurchase runs it, is adopted where it stopped: past that point the
+// base's steps are the trial's, as they are when commitrent adopts one.
+std::int64_t trialengine::buyintobase(int type) {
+    const CarStatType &bought = work->cars[type][carsdata[type].Stock];
+    const std::int64_t buycost = bought.CostIncurred; // the trial changes the car's state
+    const auto from =
+        std::lower_bound(table.views.begin(), table.views.end(), bought.AvailableTime,
+                         [](const EntryView &entry, int day) { return entry.sttime < day; });
+    const int first = static_cast<int>(from - table.views.begin());
+    pending = Pending{};
+    memo.haskept = false;
+    memo.trials.clear();
+    memo.purchases.clear();
+    movebase(first);
+    const Outcome outcome = runtrial(first, -1, kNoKey, type);
+    adopttrial(outcome.stopped);
+    base.rent += outcome.rent;
+    base.fleet += buycost + outcome.fleet;
+    return basetotal();
+}
+
+void trialengine::unservedinbase(std::vector<int> &positions) const {
+    positions.clear();
+    const int count = static_cast<int>(table.views.size());
+    for (int k = 0; k < count; ++k)
+        if (((base.served[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1) == 0)
+            positions.push_back(k);
 }

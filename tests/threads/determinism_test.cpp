@@ -38,6 +38,7 @@ struct Case {
     int types;
     int seed;
     const char *answers; // window, search type, substitution, buy heuristic
+    bool keeps = false;  // some purchase must be kept, as the case is about that
 };
 
 // The rent decision's full and required searches, with and without
@@ -50,6 +51,9 @@ const Case kCases[] = {
     {"PurchasesByAllocation", "buy", 300, 4, 24, "0\na\nn\na\n"},
     {"PurchasesByAllocationWindowed", "buy", 250, 3, 25, "3\na\na\na\n"},
     {"PurchasesByRentDecisions", "buy", 120, 3, 26, "2\nr\na\nr\n"},
+    // Purchases judged side by side by rent decisions of their own, some
+    // kept among those judged ahead of them.
+    {"KeptPurchasesByRentDecisions", "buy", 200, 3, 27, "0\na\nn\nr\n", true},
 };
 
 void PrintTo(const Case &c, std::ostream *out) {
@@ -64,6 +68,9 @@ TEST_P(EveryThreadCount, PlansAsOneThreadDoes) {
     const std::string problem = testutil::generate(c.profile, c.entries, c.types, c.seed, dir);
     const Outcome single = planon(1, problem, c.answers);
     ASSERT_GT(single.trials, 0) << "the case makes no trials to share out";
+    if (c.keeps) {
+        ASSERT_NE(single.result.find("buy("), std::string::npos) << "the case keeps no purchase";
+    }
     for (int threads = 2; threads <= 8; ++threads) {
         const Outcome many = planon(threads, problem, c.answers);
         EXPECT_EQ(many.result, single.result) << threads << " threads";
