@@ -539,6 +539,23 @@ std::int64_t companyclass::plainpurchase(bool rentheuristic) {
     return tempforbuy.totalcost;
 }
 
+// The rent heuristic on one thread: a purchase of a type on a day already
+// judged with the fleet as it is now judges alike, and was not kept then, so
+// its total and trials are taken over; only a purchase judged now can be kept.
+std::int64_t companyclass::rememberedpurchase(int type) {
+    const int day = tempforbuy.cars[type][carsdata[type].Stock].AvailableTime;
+    const std::int64_t key = static_cast<std::int64_t>(type) * kShopDays + day;
+    if (const auto known = judged.find(key); known != judged.end()) {
+        trials += known->second.trials;
+        return known->second.total;
+    }
+    const long long before = trials;
+    judgement &made = judged[key];
+    made.total = plainpurchase(true);
+    made.trials = trials - before;
+    return made.total;
+}
+
 // The total of the purchase just made, by the engine. With a crew, the
 // purchases of the iterations after this one, as they come when this one and
 // every one between is undone, are evaluated too, side by side against the
@@ -778,12 +795,15 @@ void companyclass::buydecision() {
         ++trials;
         const std::int64_t cost = incremental  ? fastpurchase(t, processed, j, rented)
                                   : sidebyside ? judgedpurchase(t, processed, j, rented)
-                                               : plainpurchase(rentheuristic);
+                                  : referencemode ? plainpurchase(rentheuristic)
+                                                  : rememberedpurchase(t);
         if (cost < bestsolution.totalcost) {
-            if (sidebyside)
+            if (sidebyside) {
                 keepjudged();
-            else
+            } else {
                 keeppurchase(t, incremental);
+                judged.clear();
+            }
             bestsolution.positions().unallocated(rented);
         } else {
             undopurchase(t, incremental);

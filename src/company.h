@@ -165,8 +165,8 @@ private:
         std::vector<rentstruct> rentset;
         bool used = false;
     };
-    // With a crew, the rent heuristic's judgements by type and purchase day,
-    // valid until a purchase is kept; the one last used.
+    // The rent heuristic's judgements by type and purchase day, valid until
+    // a purchase is kept; the one last used.
     std::unordered_map<std::int64_t, judgement> judged;
     judgement lastjudged;
     std::vector<std::int64_t> aheadkeys; // scratch of planjudged
@@ -209,6 +209,7 @@ private:
     void undopurchase(int type, bool incremental);
     void finishpurchases(bool incremental);
     std::int64_t plainpurchase(bool rentheuristic);
+    std::int64_t rememberedpurchase(int type);
     std::int64_t fastpurchase(int type, int processed, int iteration,
                               const std::vector<int> &rented);
     void planahead(int type, int processed, int iteration, const std::vector<int> &rented);
