@@ -651,7 +651,7 @@ std::int64_t companyclass::judgedpurchase(int type, int processed, int iteration
 
 // Purchases judged side by side take as long as a rent decision each, so a
 // batch holds a few per thread, and a purchase that would be kept leaves out
-// the ones after it that have not started.
+// the ones after it, or stops them where they are.
 void companyclass::planjudged(int type, int processed, int iteration,
                               const std::vector<int> &rented) {
     aheadbuys.clear();
@@ -675,10 +675,11 @@ void companyclass::planjudged(int type, int processed, int iteration,
     const std::int64_t best = bestsolution.totalcost;
     crew->judgepurchases(
         aheadbuys.data(), count,
-        [&](int k, trialengine &base) {
+        [&](int k, trialengine &base, const std::function<bool()> &wanted) {
             judgement &j = aheadjudged[static_cast<std::size_t>(k)];
-            j = rentonbase(base, entries);
-            return j.total < best;
+            if (!rentonbase(base, entries, wanted, j))
+                return trialcrew::verdict::givenup;
+            return j.total < best ? trialcrew::verdict::kept : trialcrew::verdict::undone;
         },
         aheadran);
     for (int k = 0; k < count; ++k)
@@ -694,9 +695,10 @@ void companyclass::planjudged(int type, int processed, int iteration,
 // a target joins the rent set without changing the plan, though the base may
 // change with it (its name may stand on an entry the plan serves too), so
 // the plan is the allocation with the rent set as of the last winner.
-companyclass::judgement companyclass::rentonbase(trialengine &base,
-                                                 const listindex &entries) const {
-    judgement out;
+// Returns false, with `out` of no use, when it gives up as no longer wanted.
+bool companyclass::rentonbase(trialengine &base, const listindex &entries,
+                              const std::function<bool()> &wanted, judgement &out) const {
+    out = judgement{};
     out.total = base.basetotal();
     ovlsetarray ovlset{};
     int numoverlap = 0;
@@ -706,6 +708,8 @@ companyclass::judgement companyclass::rentonbase(trialengine &base,
     int numrent = 0;
     for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
         progress.checkstop();
+        if (!wanted())
+            return false;
         if (numrent >= static_cast<int>(unserved.size()))
             continue;
         overlapat(entries, unserved[static_cast<std::size_t>(numrent)], ovlset, numoverlap);
@@ -731,7 +735,7 @@ companyclass::judgement companyclass::rentonbase(trialengine &base,
         }
     }
     out.rentset.resize(static_cast<std::size_t>(out.planned));
-    return out;
+    return true;
 }
 
 // The kept purchase's plan is the allocation with the rent set its rent

@@ -172,7 +172,7 @@ private:
     std::vector<std::int64_t> aheadkeys; // scratch of planjudged
     std::vector<judgement> aheadjudged;
     std::vector<char> aheadran;
-    static constexpr int kMaxJudgedPerThread = 4;
+    static constexpr int kMaxJudgedPerThread = 8;
     // Progress on a terminal's standard error while planning runs long.
     progressmeter progress;
 
@@ -221,7 +221,8 @@ private:
     std::int64_t judgedpurchase(int type, int processed, int iteration,
                                 const std::vector<int> &rented);
     void planjudged(int type, int processed, int iteration, const std::vector<int> &rented);
-    judgement rentonbase(trialengine &base, const listindex &entries) const;
+    bool rentonbase(trialengine &base, const listindex &entries,
+                    const std::function<bool()> &wanted, judgement &out) const;
     void keepjudged();
     void dropahead();
 };

@@ -96,15 +96,15 @@ void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int
         totals[k] = purchasetotals[keyof(purchases[k])];
 }
 
-void trialcrew::judgepurchases(const purchase *purchases, int count,
-                               const std::function<bool(int k, trialengine &engine)> &judge,
+void trialcrew::judgepurchases(const purchase *purchases, int count, const judgefunction &judge,
                                std::vector<char> &ran) {
     assert(synced && leader != nullptr);
     ran.assign(static_cast<std::size_t>(count), 0);
     synced = false;
-    std::atomic<int> cutoff{count};
+    std::atomic<int> cutoff{count}; // the first purchase found kept so far
     pool.run(count, [&](int k, int worker) {
-        if (k > cutoff.load())
+        const std::function<bool()> wanted = [&] { return k <= cutoff.load(); };
+        if (!wanted())
             return;
         follower &f = *followers[static_cast<std::size_t>(worker)];
         const purchase &p = purchases[k];
@@ -113,16 +113,17 @@ void trialcrew::judgepurchases(const purchase *purchases, int count,
         ++attrib.Stock;
         f.solution.cars[p.type][attrib.Stock] = p.record;
         f.engine.buyintobase(p.type);
-        bool enough = false;
+        verdict found = verdict::givenup;
         try {
-            enough = judge(k, f.engine);
+            found = judge(k, f.engine, wanted);
         } catch (...) {
             --attrib.Stock;
             throw;
         }
         --attrib.Stock;
-        ran[static_cast<std::size_t>(k)] = 1;
-        for (int seen = cutoff.load(); enough && k < seen && !cutoff.compare_exchange_weak(seen, k);)
+        ran[static_cast<std::size_t>(k)] = found != verdict::givenup;
+        for (int seen = cutoff.load();
+             found == verdict::kept && k < seen && !cutoff.compare_exchange_weak(seen, k);)
             ;
     });
 }

@@ -55,12 +55,16 @@ public:
     void evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals);
     // Purchases judged by more than one trial each: for each k < count, a
     // follower takes the base the followers took last (follow) with
-    // purchases[k] bought as a base of its own, and judge(k, engine) plans on
-    // it. The tasks start in the order of k; once a judge returns true, the
-    // ones after it that have not started are left out. ran[k] tells which
-    // ran. The leader is not touched; the followers fall behind it.
-    void judgepurchases(const purchase *purchases, int count,
-                        const std::function<bool(int k, trialengine &engine)> &judge,
+    // purchases[k] bought as a base of its own, and judge(k, engine, wanted)
+    // plans on it. The tasks start in the order of k; once a judge finds its
+    // purchase would be kept, the ones after it are no longer wanted: those
+    // not started are left out, and a judge may give up on its own once
+    // wanted() turns false. ran[k] tells which judged to the end. The leader
+    // is not touched; the followers fall behind it.
+    enum class verdict { undone, kept, givenup };
+    using judgefunction =
+        std::function<verdict(int k, trialengine &engine, const std::function<bool()> &wanted)>;
+    void judgepurchases(const purchase *purchases, int count, const judgefunction &judge,
                         std::vector<char> &ran);
 
     // ---- Statistics ----
