@@ -877,8 +877,10 @@ void companyclass::undopurchase(int type, bool incremental) {
 }
 
 void companyclass::finishpurchases(bool incremental) {
-    if (!incremental)
+    if (!incremental) {
+        judged.clear();
         return;
+    }
     dropahead();
     Initialize(tempforbuy, false);
     engine.detach();

@@ -5,6 +5,8 @@
 // gives, and the leader remembers them as if it had evaluated them itself;
 // after commitrent the leader and every follower hold the same base. So the
 // planner picks the same winners, ties included, on any number of threads.
+// A purchase judged on a follower is judged on a base the follower built
+// itself from the leader's, by the same steps the leader would take.
 #pragma once
 
 #include <cstdint>

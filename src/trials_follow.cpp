@@ -9,6 +9,9 @@
 // - The memo stays with the leader: the planner asks it first and hands it
 //   the totals the followers found, so it remembers what it would have
 //   remembered evaluating them itself.
+// - A follower may also leave the leader's base for one of its own: a
+//   purchase bought into it, then rent set elements committed on it, so a
+//   whole rent decision on the plan with that purchase runs beside others.
 #include <algorithm>
 #include <cassert>
 
