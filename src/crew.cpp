@@ -98,7 +98,9 @@ void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int
 
 void trialcrew::judgepurchases(const purchase *purchases, int count, const judgefunction &judge,
                                std::vector<char> &ran) {
-    assert(synced && leader != nullptr);
+    // Each task takes the leader's base afresh; the followers' car types
+    // are the leader's as of the last follow, which a kept purchase renews.
+    assert(leader != nullptr);
     ran.assign(static_cast<std::size_t>(count), 0);
     synced = false;
     std::atomic<int> cutoff{count}; // the first purchase found kept so far

@@ -31,7 +31,10 @@ public:
     void follow(const trialengine &leader);
     // The leader's base has moved on without the followers: the rent trials
     // make them take it afresh first.
-    void fallbehind() { synced = false; }
+    void fallbehind() {
+        synced = false;
+        leader = nullptr;
+    }
 
     // ---- Rent trials ----
     // totals[k] = the leader's evaluaterent(named[k]) for k < count, the
@@ -80,7 +83,9 @@ private:
         trialengine engine{cars};
     };
     const CarArray &carsdata;
-    const trialengine *leader = nullptr; // the engine the followers took their base from last
+    // The engine the followers took their base and car types from last,
+    // while its base stays as they took it.
+    const trialengine *leader = nullptr;
     worker_pool pool;
     std::vector<std::unique_ptr<follower>> followers; // one per thread of the pool
     bool synced = false;                              // the followers hold the leader's base
