@@ -28,11 +28,13 @@ inline CLI::Validator namedfile() {
 
 // One sentence for a command line that does not parse, with a pointer to --help.
 inline void usageerror(const CLI::App &app, const CLI::Error &error, std::ostream &err) {
-    // CLI11's wording for an option given without its value, made plain.
+    // CLI11's wording for an option given without its value, or given twice, made plain.
     static const std::regex kMissingValue("^(.*): [0-9]+ required .* missing$");
-    err << app.get_name() << ": "
-        << oneline(std::regex_replace(error.what(), kMissingValue, "$1 needs a value")) << " (see "
-        << app.get_name() << " --help).\n";
+    static const std::regex kRepeated("^(.*): At Most 1 required but received [0-9]+$");
+    const std::string what =
+        std::regex_replace(std::regex_replace(error.what(), kMissingValue, "$1 needs a value"),
+                           kRepeated, "$1 is given more than once");
+    err << app.get_name() << ": " << oneline(what) << " (see " << app.get_name() << " --help).\n";
 }
 
 // Parses the command line. Returns -1 when the program is to go on, else the

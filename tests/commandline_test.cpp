@@ -170,6 +170,15 @@ const Refused kRefused[] = {
      kSweep,
      {"--substitution", "yes", "PROBLEM", "RESULT"},
      "--substitution: \"yes\" is not one of allow, not or both"},
+    {"CheckHtmlTwice",
+     kCheck,
+     {"--html", "DIR/a.html", "PROBLEM", "RESULT", "--html=DIR/b.html"},
+     "--html is given more than once"},
+    {"GenSeedTwice", kGen, {"--seed", "1", "--seed=2"}, "--seed is given more than once"},
+    {"SweepJobsTwice",
+     kSweep,
+     {"--jobs", "1", "--jobs", "2", "PROBLEM", "RESULT"},
+     "--jobs is given more than once"},
     {"SweepCsvNameEmpty", kSweep, {"PROBLEM", "RESULT", "--csv", ""}, "the file name is empty"},
 };
 
