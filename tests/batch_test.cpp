@@ -209,7 +209,7 @@ TEST(BatchHelp, NamesEveryFlagWithItsDefault) {
              {"Usage: fleetplan [OPTIONS] PROBLEM RESULT", "-w,--window N", "(default 2)",
               "-s,--search all|required", "(default all)", "--substitution allow|not",
               "(default allow)", "-b,--buy allocation|rent", "(default allocation)", "--summary",
-              "-q,--quiet", "--version"})
+              "-q,--quiet", "--version", "Exit status: 0 planned"})
             EXPECT_NE(run.out.find(text), std::string::npos) << flag << ": " << text;
     }
 }

@@ -238,7 +238,7 @@ TEST(ToolHelpAndVersion, NameEveryOptionAndTheCommit) {
           "--version"}},
         {&kGen,
          {"Usage: fleetgen [OPTIONS]", "--entries N", "--types K", "--profile P", "--seed S",
-          "-o FILE", "--version"}},
+          "-o FILE", "--version", "Exit status: 0 written"}},
     };
     for (const auto &[tool, texts] : kTools) {
         const testutil::ProgramRun help = testutil::runbinary(dir, tool->binary, {"--help"});

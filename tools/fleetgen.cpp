@@ -173,6 +173,7 @@ int parseArgs(int argc, char **argv, Options &opt) {
     app.add_option("-o", opt.outFile, "write to FILE instead of standard output")
         ->type_name("FILE")
         ->check(namedfile());
+    app.footer("Exit status: 0 written, 1 the file cannot be written, 2 usage error.\n");
     return parsecommandline(app, argc, argv, std::cout, std::cerr);
 }
 
