@@ -145,6 +145,7 @@ private:
         int keepfirst;
         int keeplast;
         std::uint32_t searched;
+        int rank; // the base's car's candidate rank, 0 where it rented
     };
     struct BaseLog {
         std::vector<StepLog> steps;
@@ -159,15 +160,24 @@ private:
     // ---- The trial in hand ----
     // One trial's steps over the positions first..end-1: the ones it planned
     // itself, in order, with their logs; at every other one it made the base's.
+    // `lowered` holds steps that are the base's but for an earlier shopfrom,
+    // found by the scan without making them (in order, none in `at`, and some
+    // may lie at or past `end`): they change no car or cell, only the log.
+    struct Lowered {
+        int position;
+        int shopfrom;
+    };
     struct TrialSteps {
         int first = 0;
         int end = 0;
         std::vector<int> at;
         std::vector<StepLog> logs;
+        std::vector<Lowered> lowered;
         void start(int from) {
             first = end = from;
             at.clear();
             logs.clear();
+            lowered.clear();
         }
         void add(int position, const StepLog &log) {
             at.push_back(position);
@@ -204,6 +214,11 @@ private:
         std::uint32_t typemask = 0;                  // the types with differing cars
         int cars = 0;
         std::vector<std::uint32_t> cellstamp;
+        // Per car: its type's shop holds no run from day norunfrom to norunto,
+        // valid where norunstamp is the current trial's (the trial only books).
+        std::vector<std::uint32_t> norunstamp;
+        std::vector<int> norunfrom;
+        std::vector<int> norunto;
         std::vector<unsigned char> cellsides; // bit per Side that booked the cell
         std::vector<int> touched;             // the cells stamped in this trial
         // Per Side and day, the cells only that side booked, and masks of the
@@ -276,15 +291,17 @@ private:
     // ---- Running a trial (trials_run.cpp) ----
     Outcome runtrial(int first, int lastnamed, std::uint64_t key, int extratype);
     int nextplanned(int from, int lastnamed, std::uint64_t key);
-    bool replayable(int position) const;
+    bool replayable(int position);
     bool shopunchanged(int position) const;
     bool keepunchanged(const ScanInfo &info) const;
     Decision decide(int position, Choice &choice);
     void replaystep(int position);
-    bool differingcarslose(const EntryView &entry, const StepLog &base) const;
-    bool differingcarwins(const EntryView &entry, const StepLog &base, Choice &choice);
+    bool differingcarslose(int position);
+    bool differingcarwins(int position, Choice &choice);
+    int latestrunof(int type, int number, int day);
+    bool knownnorun(int type, int number, int day) const;
     bool rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const;
-    static Best basechoice(const EntryView &entry, const StepLog &base);
+    Best basechoice(int position) const;
 
     // ---- Memo (trials_memo.cpp) ----
     Outcome runpending();

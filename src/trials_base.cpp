@@ -50,6 +50,9 @@ void trialengine::resetstamps() {
     diff.basecar.assign(cars, CarStatType{});
     diff.cardiffers.assign(cars, 0);
     diff.place.assign(cars, 0);
+    diff.norunstamp.assign(cars, 0);
+    diff.norunfrom.assign(cars, 0);
+    diff.norunto.assign(cars, 0);
     diff.cellstamp.assign(static_cast<std::size_t>(kShopDays) * (kMaxShopSlots + 1), 0);
     diff.cellsides.assign(diff.cellstamp.size(), 0);
     diff.touched.clear();
@@ -65,9 +68,14 @@ void trialengine::resetstamps() {
 void trialengine::describestep(int position) {
     constexpr int kNever = std::numeric_limits<int>::max();
     const StepLog &log = base.steps[position];
-    base.scan[position] = base.rented[position] ? ScanInfo{kNever, kNever, kNever, 0}
-                                                : ScanInfo{log.shopfrom, log.keepfirst,
-                                                           log.keeplast, table.searched[position]};
+    const int rank =
+        log.allocated
+            ? candidaterank(allocationrule::placeof(table.views[position], log.type), log.number)
+            : 0;
+    base.scan[position] =
+        base.rented[position]
+            ? ScanInfo{kNever, kNever, kNever, 0, rank}
+            : ScanInfo{log.shopfrom, log.keepfirst, log.keeplast, table.searched[position], rank};
     const std::uint64_t bit = std::uint64_t{1} << (position % 64);
     if (log.allocated)
         base.served[position / 64] |= bit;
@@ -174,6 +182,11 @@ void trialengine::redotrial() {
 void trialengine::adopttrial(int stopped) {
     for (std::size_t j = 0; j < trial.at.size(); ++j)
         setbasestep(trial.at[j], trial.logs[j]);
+    for (const Lowered &step : trial.lowered) {
+        StepLog log = base.steps[step.position];
+        log.shopfrom = step.shopfrom;
+        setbasestep(step.position, log);
+    }
     base.at = stopped;
     trial.start(stopped);
 }

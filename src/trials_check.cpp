@@ -51,8 +51,26 @@ void trialengine::check() const {
             require(info.shopfrom == log.shopfrom && info.keepfirst == log.keepfirst &&
                         info.keeplast == log.keeplast && info.searched == table.searched[k],
                     "a scan record differs from its step");
+        const int rank =
+            log.allocated
+                ? candidaterank(allocationrule::placeof(table.views[k], log.type), log.number)
+                : 0;
+        require(info.rank == rank, "a scan record's rank differs from its step");
         const bool served = ((base.served[k / 64] >> (k % 64)) & 1) != 0;
         require(served == log.allocated, "a served bit differs from its step");
+    }
+
+    // The steps the scan settled with a lowered shopfrom: in order, from the
+    // trial's first position on, none planned by the trial itself.
+    for (std::size_t j = 0; j < trial.lowered.size(); ++j) {
+        const Lowered &step = trial.lowered[j];
+        require(step.position >= trial.first && step.position < count &&
+                    (j == 0 || trial.lowered[j - 1].position < step.position),
+                "a lowered step is out of order or out of the trial");
+        require(step.shopfrom < base.steps[step.position].shopfrom,
+                "a lowered step does not lower its shopfrom");
+        require(!std::binary_search(trial.at.begin(), trial.at.end(), step.position),
+                "a lowered step is also one the trial planned");
     }
 
     // The differing cars: their flags, per-type counts, lists and mask.

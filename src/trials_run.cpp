@@ -9,6 +9,11 @@
 //   the trial booked lies where the chosen car's latest run or its booking
 //   lies (such cells only take runs away). A trial scans ahead for the first
 //   step that fails this and makes the base's steps up to it unchecked.
+// - A trial only books cells, which only take runs away, so a differing car
+//   that needs maintenance and was found to have no run in its window has none
+//   in it for the rest of the trial: it cannot beat a later step of the same
+//   window, and only lowers that step's shopfrom to its AvailableTime, which
+//   the scan notes without stopping (likewise for a rented step that stands).
 // - At a failing step the plain choice is made, except where the outcome
 //   follows from less: with the shop as in the base, the base's choice or the
 //   differing car that beats it; where the base rented, renting again while no
@@ -113,18 +118,22 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
 // free in the trial and could give a better car its run, or the chosen car an
 // earlier one, from base.shopfrom on; a cell only the trial has booked can only
 // take runs away, which matters only where the chosen car's run and booking lie.
-bool trialengine::replayable(int position) const {
+bool trialengine::replayable(int position) {
     const ScanInfo &info = base.scan[position];
     const StepLog &basestep = base.steps[position];
     const EntryView &entry = table.views[position];
     if (shopunchanged(position))
-        return (info.searched & diff.typemask) == 0 || differingcarslose(entry, basestep);
+        return (info.searched & diff.typemask) == 0 || differingcarslose(position);
     // The trial's shop only gains bookings until this position, which only take
     // runs away, so a rented step that stands now still stands there.
     if (basestep.allocated || !keepunchanged(info))
         return false;
     Choice choice;
-    return rentstands(entry, basestep, choice) && choice.shopfrom == basestep.shopfrom;
+    if (!rentstands(entry, basestep, choice))
+        return false;
+    if (choice.shopfrom < basestep.shopfrom)
+        trial.lowered.push_back(Lowered{position, choice.shopfrom});
+    return true;
 }
 
 // Every differing cell was booked for an earlier entry, so it lies before this
@@ -147,7 +156,7 @@ trialengine::Decision trialengine::decide(int position, Choice &choice) {
     const StepLog &basestep = base.steps[position];
     if (shopunchanged(position)) {
         if (!basestep.allocated || !cardiffersnow(basestep.type, basestep.number))
-            return differingcarwins(entry, basestep, choice) ? Decision::car : Decision::base;
+            return differingcarwins(position, choice) ? Decision::car : Decision::base;
     } else if (!basestep.allocated && rentstands(entry, basestep, choice)) {
         return Decision::base;
     }
@@ -172,48 +181,64 @@ void trialengine::replaystep(int position) {
 }
 
 // The base's choice at the entry, as the best so far.
-Best trialengine::basechoice(const EntryView &entry, const StepLog &basestep) {
+Best trialengine::basechoice(int position) const {
+    const StepLog &basestep = base.steps[position];
     Best best;
     if (basestep.allocated)
-        best.set(basestep.cost, basestep.before.LeftTime,
-                 candidaterank(allocationrule::placeof(entry, basestep.type), basestep.number));
+        best.set(basestep.cost, basestep.before.LeftTime, base.scan[position].rank);
     return best;
 }
 
-bool trialengine::differingcarslose(const EntryView &entry, const StepLog &basestep) const {
+// A car that needs maintenance and is known to find no run cannot win, but
+// lowers the step's shopfrom to its AvailableTime, as decide would.
+bool trialengine::differingcarslose(int position) {
+    const EntryView &entry = table.views[position];
+    const StepLog &basestep = base.steps[position];
     if (basestep.allocated && cardiffersnow(basestep.type, basestep.number))
         return false;
     const int duration = entry.endtime - entry.sttime;
     const bool shop = work->maintshop.Maintenance;
-    const Best best = basechoice(entry, basestep);
+    const Best best = basechoice(position);
+    int shopfrom = basestep.shopfrom;
     // Whether the trial's car (type, number) at `place` would beat the base's choice.
-    return !anydifferingcar(entry, [&](int type, int number, int place) {
+    const bool beaten = anydifferingcar(entry, [&](int type, int number, int place) {
         const CarStatType &state = work->cars[type][number];
         if (state.AvailableTime > entry.sttime)
             return false;
         const bool maint = shop && rule.needsmaintenance(state, type, duration);
-        return best.beatenby(rule.servingcost(type, duration, maint), state.LeftTime,
-                             candidaterank(place, number));
+        if (!best.beatenby(rule.servingcost(type, duration, maint), state.LeftTime,
+                           candidaterank(place, number)))
+            return false;
+        if (maint && knownnorun(type, number, entry.sttime)) {
+            shopfrom = std::min(shopfrom, state.AvailableTime);
+            return false;
+        }
+        return true;
     });
+    if (beaten)
+        return false;
+    if (shopfrom < basestep.shopfrom)
+        trial.lowered.push_back(Lowered{position, shopfrom});
+    return true;
 }
 
 // The trial's choice where the shop reads as in the base and the base's car
 // is in its base state: every car in its base state loses to the base's
 // choice, so only a differing car can beat it. Returns false when the base's
 // step stands, else fills `choice` with the differing car that wins.
-bool trialengine::differingcarwins(const EntryView &entry, const StepLog &basestep,
-                                   Choice &choice) {
+bool trialengine::differingcarwins(int position, Choice &choice) {
+    const EntryView &entry = table.views[position];
+    const StepLog &basestep = base.steps[position];
     const int day = entry.sttime;
     const int duration = entry.endtime - day;
     const bool shop = work->maintshop.Maintenance;
-    Best best = basechoice(entry, basestep);
+    Best best = basechoice(position);
     bool won = false;
     choice.shopfrom = basestep.shopfrom;
     anydifferingcar(entry, [&](int type, int number, int place) {
         const CarStatType &state = work->cars[type][number];
         if (state.AvailableTime > day)
             return false;
-        const CarAttrib &attrib = carsdata[type];
         const bool maint = shop && rule.needsmaintenance(state, type, duration);
         const std::int64_t cost = rule.servingcost(type, duration, maint);
         const int left = state.LeftTime;
@@ -222,8 +247,7 @@ bool trialengine::differingcarwins(const EntryView &entry, const StepLog &basest
             return false;
         int runday = -1;
         if (maint) {
-            runday =
-                work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, state.AvailableTime, day - 1);
+            runday = latestrunof(type, number, day);
             if (runday < state.AvailableTime) {
                 choice.shopfrom = std::min(choice.shopfrom, state.AvailableTime);
                 return false;
@@ -234,6 +258,26 @@ bool trialengine::differingcarwins(const EntryView &entry, const StepLog &basest
         return false;
     });
     return won;
+}
+
+// The latest day a maintenance run for the differing car can start on
+// between its AvailableTime and the day before `day`, as latestrun gives it.
+// The trial's shop only gains bookings, which only take runs away, so a
+// window found to hold none holds none for the rest of the trial.
+int trialengine::latestrunof(int type, int number, int day) {
+    const CarStatType &state = work->cars[type][number];
+    const std::size_t slot = carslot(type, number);
+    if (knownnorun(type, number, day))
+        return std::max(state.AvailableTime, 0) - 1;
+    const CarAttrib &attrib = carsdata[type];
+    const int latest =
+        work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, state.AvailableTime, day - 1);
+    if (latest < state.AvailableTime) {
+        diff.norunstamp[slot] = diff.stamp;
+        diff.norunfrom[slot] = state.AvailableTime;
+        diff.norunto[slot] = day - 1;
+    }
+    return latest;
 }
 
 // Where the base rented: whether the trial rents too. Every car of a searched
@@ -266,4 +310,12 @@ bool trialengine::rentstands(const EntryView &entry, const StepLog &basestep,
         choice.shopfrom = std::min(choice.shopfrom, from);
         return false;
     });
+}
+
+// Whether the differing car is known to find no run before `day`.
+bool trialengine::knownnorun(int type, int number, int day) const {
+    const std::size_t slot = carslot(type, number);
+    return diff.norunstamp[slot] == diff.stamp &&
+           diff.norunfrom[slot] == work->cars[type][number].AvailableTime &&
+           day - 1 <= diff.norunto[slot];
 }
