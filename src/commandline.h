@@ -5,6 +5,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -27,14 +28,29 @@ inline CLI::Validator namedfile() {
 }
 
 // One sentence for a command line that does not parse, with a pointer to --help.
-inline void usageerror(const CLI::App &app, const CLI::Error &error, std::ostream &err) {
+inline void usageerror(const CLI::App &app, const std::string &said, std::ostream &err) {
     // CLI11's wording for an option given without its value, or given twice, made plain.
     static const std::regex kMissingValue("^(.*): [0-9]+ required .* missing$");
     static const std::regex kRepeated("^(.*): At Most 1 required but received [0-9]+$");
     const std::string what =
-        std::regex_replace(std::regex_replace(error.what(), kMissingValue, "$1 needs a value"),
-                           kRepeated, "$1 is given more than once");
+        std::regex_replace(std::regex_replace(said, kMissingValue, "$1 needs a value"), kRepeated,
+                           "$1 is given more than once");
     err << app.get_name() << ": " << oneline(what) << " (see " << app.get_name() << " --help).\n";
+}
+
+// An option written "--name=" with nothing after it, which CLI11 would give
+// the next word as its value (`--json= a b c` would write the JSON over a).
+inline const char *emptyattached(const CLI::App &app, int argc, const char *const *argv) {
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view word = argv[k];
+        if (word == "--")
+            break;
+        if (word.size() > 3 && word.starts_with("--") && word.ends_with("=") &&
+            word.find('=') == word.size() - 1 &&
+            app.get_option_no_throw(std::string(word.substr(0, word.size() - 1))) != nullptr)
+            return argv[k];
+    }
+    return nullptr;
 }
 
 // Parses the command line. Returns -1 when the program is to go on, else the
@@ -43,6 +59,12 @@ inline void usageerror(const CLI::App &app, const CLI::Error &error, std::ostrea
 inline int parsecommandline(CLI::App &app, int argc, const char *const *argv, std::ostream &out,
                             std::ostream &err) {
     try {
+        if (const char *word = emptyattached(app, argc, argv)) {
+            const std::string_view attached = word;
+            usageerror(app, std::string(attached.substr(0, attached.size() - 1)) + " needs a value",
+                       err);
+            return kExitUsageError;
+        }
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
         out << app.help();
@@ -57,10 +79,10 @@ inline int parsecommandline(CLI::App &app, int argc, const char *const *argv, st
         if (!unknown.empty() && (dynamic_cast<const CLI::RequiredError *>(&error) != nullptr ||
                                  dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr)) {
             // The sentence lists them from the last.
-            usageerror(app, CLI::ExtrasError({unknown.rbegin(), unknown.rend()}), err);
+            usageerror(app, CLI::ExtrasError({unknown.rbegin(), unknown.rend()}).what(), err);
             return kExitUsageError;
         }
-        usageerror(app, error, err);
+        usageerror(app, error.what(), err);
         return kExitUsageError;
     }
     return -1;

@@ -179,6 +179,13 @@ const Refused kRefused[] = {
      kSweep,
      {"--jobs", "1", "--jobs", "2", "PROBLEM", "RESULT"},
      "--jobs is given more than once"},
+    // "--name=" with nothing after it must not take the next word as its value.
+    {"CheckJsonEmptyAttached", kCheck, {"--json=", "PROBLEM", "RESULT"}, "--json needs a value"},
+    {"GenSeedEmptyAttached", kGen, {"--seed=", "5"}, "--seed needs a value"},
+    {"SweepCsvEmptyAttached",
+     kSweep,
+     {"--csv=", "DIR/other.csv", "PROBLEM", "RESULT"},
+     "--csv needs a value"},
     {"SweepCsvNameEmpty", kSweep, {"PROBLEM", "RESULT", "--csv", ""}, "the file name is empty"},
 };
 
