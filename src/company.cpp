@@ -649,9 +649,10 @@ std::int64_t companyclass::judgedpurchase(int type, int processed, int iteration
     return lastjudged.total;
 }
 
-// Purchases judged side by side take as long as a rent decision each, so a
-// batch holds a few per thread, and a purchase that would be kept leaves out
-// the ones after it, or stops them where they are.
+// Purchases judged side by side take as long as a rent decision each. A
+// purchase that would be kept leaves out the ones after it, or stops them
+// where they are, so a batch holds several per thread from the start: it
+// waits for its slowest judgement once for all of them.
 void companyclass::planjudged(int type, int processed, int iteration,
                               const std::vector<int> &rented) {
     aheadbuys.clear();
@@ -664,7 +665,7 @@ void companyclass::planjudged(int type, int processed, int iteration,
             aheadkeys.push_back(key);
             aheadbuys.push_back(p);
         }
-        return static_cast<int>(aheadbuys.size()) < aheadreach;
+        return static_cast<int>(aheadbuys.size()) < kMaxJudgedPerThread * crew->threads();
     };
     add(trialcrew::purchase{type, tempforbuy.cars[type][carsdata[type].Stock]});
     purchasesahead(processed, iteration, rented, type,
@@ -686,7 +687,6 @@ void companyclass::planjudged(int type, int processed, int iteration,
         if (aheadran[static_cast<std::size_t>(k)] != 0)
             judged[aheadkeys[static_cast<std::size_t>(k)]] =
                 std::move(aheadjudged[static_cast<std::size_t>(k)]);
-    aheadreach = std::min(2 * aheadreach, kMaxJudgedPerThread * crew->threads());
 }
 
 // The rent decision of rentiterations on a plan that is the engine's base:
