@@ -1,6 +1,8 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -28,10 +30,22 @@ std::string timeleft(long phasemillis, int done, int left) {
     return ", about " + spanoftime(static_cast<long>(each * left)) + " left";
 }
 
+namespace {
+
+// A line this soon after the start would only flicker. Tests set
+// FLEETPLAN_TEST_PROGRESS_AFTER_MS to see the line on a run of any length.
+long firstdrawafter() {
+    const char *after = std::getenv("FLEETPLAN_TEST_PROGRESS_AFTER_MS");
+    return after == nullptr ? 1000 : std::max(0L, std::strtol(after, nullptr, 10));
+}
+
+} // namespace
+
 // Shown only on a terminal, only once planning has taken over a second, and
 // redrawn at most five times a second; standard output stays the dialogue.
 void progressmeter::start() {
     shown = ::isatty(STDERR_FILENO) != 0;
+    quiet = firstdrawafter();
     drawn = false;
     started = clockmillis();
     lastdrawn = started;
@@ -55,7 +69,7 @@ void progressmeter::report(const char *name, int iteration, int total) {
         phasestarted = now;
         phasefirst = iteration;
     }
-    if (now - started < 1000 || now - lastdrawn < 200)
+    if (now - started < quiet || (drawn && now - lastdrawn < 200))
         return;
     lastdrawn = now;
     drawn = true;

@@ -32,6 +32,7 @@ private:
     bool shown = false;          // standard error is a terminal
     bool drawn = false;          // a line is on screen
     long started = 0;            // clock at start()
+    long quiet = 1000;           // milliseconds from start() before the first line
     long lastdrawn = 0;          // clock at the last redraw
     long deadline = 0;           // see stopat()
     const char *phase = nullptr; // the phase reported last

@@ -332,20 +332,16 @@ std::string withoutprogress(const std::string &shown, int &lines) {
 // and the terminal shows nothing else than with one thread but the time taken.
 TEST(TerminalProgress, CountsIterationsOnSeveralThreadsAndNothingElseChanges) {
     TempDir dir;
-    // Large enough that planning outlasts the second before the line first
-    // shows, with purchases that the threads evaluate ahead too.
-#ifdef FLEET_SANITIZED
-    const int entries = 1000; // the sanitizer build's checks make a trial far slower
-#else
-    const int entries = 6000;
-#endif
-    const std::string problem = testutil::generate("buy", entries, 5, 1, dir);
+    // With purchases that the threads evaluate ahead too; the line shows from
+    // the start, so a fast machine cannot plan before it first shows.
+    const std::string problem = testutil::generate("buy", 1000, 5, 1, dir);
     std::string shown[2];
     std::string planned[2];
     int lines[2] = {0, 0};
     const char *const threads[2] = {"1", "4"};
     for (int k = 0; k < 2; ++k) {
-        TerminalRun run(dir.file(""), {std::string("FLEETPLAN_THREADS=") + threads[k]});
+        TerminalRun run(dir.file(""), {std::string("FLEETPLAN_THREADS=") + threads[k],
+                                       "FLEETPLAN_TEST_PROGRESS_AFTER_MS=0"});
         ASSERT_TRUE(run.started());
         answerall(run, problem, "5 a n a");
         ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
