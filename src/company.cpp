@@ -544,7 +544,7 @@ std::int64_t companyclass::plainpurchase(bool rentheuristic) {
 // its total and trials are taken over; only a purchase judged now can be kept.
 std::int64_t companyclass::rememberedpurchase(int type) {
     const int day = tempforbuy.cars[type][carsdata[type].Stock].AvailableTime;
-    const std::int64_t key = static_cast<std::int64_t>(type) * kShopDays + day;
+    const std::int64_t key = purchasekey(type, day);
     if (const auto known = judged.find(key); known != judged.end()) {
         trials += known->second.trials;
         return known->second.total;
@@ -584,14 +584,13 @@ void companyclass::planahead(int type, int processed, int iteration,
     aheadbuys.clear();
     aheadfor.push_back(processed);
     aheadbuys.push_back(trialcrew::purchase{type, tempforbuy.cars[type][carsdata[type].Stock]});
-    purchasesahead(processed, iteration, rented, type,
-                   [&](int p, const trialcrew::purchase &next) {
-                       if (static_cast<int>(aheadbuys.size()) >= aheadreach)
-                           return false;
-                       aheadfor.push_back(p);
-                       aheadbuys.push_back(next);
-                       return true;
-                   });
+    purchasesahead(processed, iteration, rented, type, [&](int p, const trialcrew::purchase &next) {
+        if (static_cast<int>(aheadbuys.size()) >= aheadreach)
+            return false;
+        aheadfor.push_back(p);
+        aheadbuys.push_back(next);
+        return true;
+    });
     aheadtotals.resize(aheadbuys.size());
     crew->evaluatepurchases(aheadbuys.data(), static_cast<int>(aheadbuys.size()),
                             aheadtotals.data());
@@ -637,7 +636,7 @@ void companyclass::purchasesahead(
 std::int64_t companyclass::judgedpurchase(int type, int processed, int iteration,
                                           const std::vector<int> &rented) {
     const int day = tempforbuy.cars[type][carsdata[type].Stock].AvailableTime;
-    const std::int64_t key = static_cast<std::int64_t>(type) * kShopDays + day;
+    const std::int64_t key = purchasekey(type, day);
     auto known = judged.find(key);
     if (known == judged.end()) {
         planjudged(type, processed, iteration, rented);
@@ -658,8 +657,7 @@ void companyclass::planjudged(int type, int processed, int iteration,
     aheadbuys.clear();
     aheadkeys.clear();
     const auto add = [&](const trialcrew::purchase &p) {
-        const std::int64_t key =
-            static_cast<std::int64_t>(p.type) * kShopDays + p.record.AvailableTime;
+        const std::int64_t key = purchasekey(p.type, p.record.AvailableTime);
         if (judged.find(key) == judged.end() &&
             std::find(aheadkeys.begin(), aheadkeys.end(), key) == aheadkeys.end()) {
             aheadkeys.push_back(key);
@@ -797,8 +795,8 @@ void companyclass::buydecision() {
             continue;
         }
         ++trials;
-        const std::int64_t cost = incremental  ? fastpurchase(t, processed, j, rented)
-                                  : sidebyside ? judgedpurchase(t, processed, j, rented)
+        const std::int64_t cost = incremental     ? fastpurchase(t, processed, j, rented)
+                                  : sidebyside    ? judgedpurchase(t, processed, j, rented)
                                   : referencemode ? plainpurchase(rentheuristic)
                                                   : rememberedpurchase(t);
         if (cost < bestsolution.totalcost) {

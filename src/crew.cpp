@@ -66,9 +66,7 @@ void trialcrew::commitrent(trialengine &leader, const rentstruct &added,
 
 void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals) {
     assert(synced);
-    auto keyof = [](const purchase &p) {
-        return static_cast<std::int64_t>(p.type) * kShopDays + p.record.AvailableTime;
-    };
+    auto keyof = [](const purchase &p) { return purchasekey(p.type, p.record.AvailableTime); };
     // Each type and day is evaluated once: the first time the batch holds it.
     misses.clear();
     for (int k = 0; k < count; ++k) {

@@ -30,6 +30,12 @@
 #include "solution.h"
 #include "typecons.h"
 
+// A purchase's name in the memos: the same type bought on the same day plans
+// alike while the fleet is unchanged.
+inline std::int64_t purchasekey(int type, int day) {
+    return static_cast<std::int64_t>(type) * kShopDays + day;
+}
+
 class trialengine {
 public:
     explicit trialengine(const CarArray &cars) : carsdata(cars), rule(cars, false) {}

@@ -79,7 +79,7 @@ void trialengine::commitrent(const rentstruct &added) {
 // Entries that start before the purchase day are served as in the base.
 std::int64_t trialengine::evaluatepurchase(int type) {
     const CarStatType &bought = work->cars[type][carsdata[type].Stock];
-    const std::int64_t key = static_cast<std::int64_t>(type) * kShopDays + bought.AvailableTime;
+    const std::int64_t key = purchasekey(type, bought.AvailableTime);
     const auto from =
         std::lower_bound(table.views.begin(), table.views.end(), bought.AvailableTime,
                          [](const EntryView &entry, int day) { return entry.sttime < day; });

@@ -166,6 +166,13 @@ void answerall(TerminalRun &run, const std::string &problem, const std::string &
         answer(run, question, word + "\n");
 }
 
+// Presses the key the planned run waits for at its end; the run must then succeed.
+void pressthelastkey(TerminalRun &run) {
+    ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
+    run.type("k");
+    EXPECT_EQ(run.status(), 0) << run.shown();
+}
+
 // The result file of the same answers piped, answers 3 to 6 in `rest`.
 std::string pipedresult(const TempDir &dir, const std::string &rest) {
     const std::string result = dir.file("piped.rsl");
@@ -210,9 +217,7 @@ TEST(TerminalDialogue, AsksARefusedAnswerAgainWithItsReason) {
         ASSERT_TRUE(run.waitfor(kPrompt[step.next], ++asked[step.next])) << step.typed << ":\n"
                                                                          << run.shown();
     }
-    ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
-    run.type("k");
-    EXPECT_EQ(run.status(), 0) << run.shown();
+    ASSERT_NO_FATAL_FAILURE(pressthelastkey(run));
     EXPECT_EQ(run.count("Total cost: "), 1) << "the summary on a terminal:\n" << run.shown();
     EXPECT_EQ(testutil::readfile(dir.file("plan.rsl")), pipedresult(dir, "0 a n r"));
 }
@@ -231,9 +236,7 @@ TEST(TerminalDialogue, AWordAnswersOneQuestion) {
     EXPECT_EQ(run.count(kPrompt[6]), 0) << "asked before answer 5 came:\n" << run.shown();
     answer(run, 6, "allocation\n");
     EXPECT_EQ(run.count("Running..."), 0) << "ran before answer 6 came:\n" << run.shown();
-    ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
-    run.type("k");
-    EXPECT_EQ(run.status(), 0) << run.shown();
+    ASSERT_NO_FATAL_FAILURE(pressthelastkey(run));
     const std::string planned = testutil::readfile(dir.file("plan.rsl"));
     EXPECT_EQ(planned, pipedresult(dir, "2 a a a"));
     // What the letters of "all" alone used to give: substitution not allowed.
@@ -256,9 +259,7 @@ TEST(TerminalDialogue, AProblemServedThroughAFifoIsPlannedAsTheFile) {
     TerminalRun run(dir.file(""));
     ASSERT_TRUE(run.started());
     answerall(run, fifo, "2 a n a");
-    ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
-    run.type("k");
-    EXPECT_EQ(run.status(), 0) << run.shown();
+    ASSERT_NO_FATAL_FAILURE(pressthelastkey(run));
     int raw = 0;
     ASSERT_EQ(::waitpid(writer, &raw, 0), writer);
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "the writer was cut off";
