@@ -1,6 +1,7 @@
 #include "interrupt.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -32,9 +33,15 @@ Guard guards[kGuards];
 struct sigaction previous[std::size(kStopSignals)] = {};
 std::once_flag installed;
 char program[32] = "fleetplan";
-// The terminal a stop signal restores, -1 for none, and its settings to restore.
+// The terminal a stop signal restores, -1 for none, its settings to restore,
+// and those it is guarded in, which a job stopped and continued takes again.
 std::atomic<int> terminalfd{-1};
 termios terminalsaved{};
+termios terminalguarded{};
+// What the job-control stop did before the terminal was guarded, and whether
+// it is taken now.
+struct sigaction previousstop = {};
+bool stoptaken = false;
 
 void setmessage(Guard &guard, int which, const char *name, const char *what) {
     // Clears a progress line first; cut to fit, a long name stays readable.
@@ -76,6 +83,27 @@ extern "C" void onstopsignal(int signal) {
         if (kStopSignals[k] == signal)
             ::sigaction(signal, &previous[k], nullptr);
     std::raise(signal);
+}
+
+// Ctrl-Z while the terminal is guarded: the shell gets it back as it was,
+// the job stops as it would have, and once continued the guarded settings
+// hold again.
+extern "C" void onjobstop(int) {
+    const int saved = errno;
+    const int terminal = terminalfd.load();
+    if (terminal >= 0)
+        ::tcsetattr(terminal, TCSANOW, &terminalsaved);
+    struct sigaction handler {};
+    ::sigaction(SIGTSTP, &previousstop, &handler);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    std::raise(SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr); // the job stops here until it is continued
+    ::sigaction(SIGTSTP, &handler, nullptr);
+    if (terminal >= 0 && terminalfd.load() == terminal)
+        ::tcsetattr(terminal, TCSANOW, &terminalguarded);
+    errno = saved;
 }
 
 void install() {
@@ -135,12 +163,24 @@ void releaseguard(int guard) {
         guards[guard].state = none;
 }
 
-void guardterminal(int fd, const termios &saved) {
+void guardterminal(int fd, const termios &saved, const termios &guarded) {
     std::call_once(installed, install);
     terminalsaved = saved;
+    terminalguarded = guarded;
     terminalfd = fd;
+    // Only a stop that would stop the job is taken, as with the stop signals.
+    struct sigaction action {};
+    action.sa_handler = onjobstop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    stoptaken = ::sigaction(SIGTSTP, nullptr, &previousstop) == 0 &&
+                (previousstop.sa_flags & SA_SIGINFO) == 0 && previousstop.sa_handler == SIG_DFL &&
+                ::sigaction(SIGTSTP, &action, nullptr) == 0;
 }
 
 void releaseterminal() {
+    if (stoptaken)
+        ::sigaction(SIGTSTP, &previousstop, nullptr);
+    stoptaken = false;
     terminalfd = -1;
 }

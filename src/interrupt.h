@@ -28,6 +28,7 @@ void releaseguard(int guard);
 
 // A terminal put out of its usual mode (no echo, a key at a time): a stop
 // signal puts `saved` back on `fd` before the run ends, until the terminal is
-// released. Guard it before changing its settings.
-void guardterminal(int fd, const termios &saved);
+// released. A job-control stop (Ctrl-Z) puts `saved` back too, and `guarded`
+// once the job is continued. Guard it before changing its settings.
+void guardterminal(int fd, const termios &saved, const termios &guarded);
 void releaseterminal();

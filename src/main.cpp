@@ -29,7 +29,7 @@ void waitforkey() {
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
             // A stop signal while the key is awaited must not leave the terminal without echo.
-            guardterminal(STDIN_FILENO, saved);
+            guardterminal(STDIN_FILENO, saved, raw);
             ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
             char key = 0;
             [[maybe_unused]] const ssize_t n = ::read(STDIN_FILENO, &key, 1);

@@ -53,6 +53,16 @@ public:
             ::_exit(127);
         }
     }
+    // fleetplan as a shell's foreground job, which Ctrl-Z stops (the run's
+    // pid is the shell's). The shell shows "[job stopped]" when it stops
+    // and continues it in the foreground on SIGUSR1; it exits with the job's
+    // exit status.
+    struct AsJob {};
+    TerminalRun(const std::string &workdir, AsJob) {
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0)
+            ::_exit(::chdir(workdir.c_str()) == 0 ? runjob() : 127);
+    }
     TerminalRun(const TerminalRun &) = delete;
     TerminalRun &operator=(const TerminalRun &) = delete;
     ~TerminalRun() {
@@ -135,6 +145,41 @@ public:
 private:
     int master_ = -1;
     pid_t pid_ = -1;
+
+    // The shell's side of AsJob, in the forked child.
+    static int runjob() {
+        ::signal(SIGTTOU, SIG_IGN); // to hand the terminal over from the background
+        const pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            ::tcsetpgrp(STDIN_FILENO, ::getpid());
+            ::signal(SIGTTOU, SIG_DFL);
+            ::execl(FLEETPLAN_BINARY, FLEETPLAN_BINARY, static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::setpgid(job, job);
+        ::tcsetpgrp(STDIN_FILENO, job);
+        sigset_t resume;
+        sigemptyset(&resume);
+        sigaddset(&resume, SIGUSR1);
+        ::sigprocmask(SIG_BLOCK, &resume, nullptr);
+        for (;;) {
+            int raw = 0;
+            if (::waitpid(job, &raw, WUNTRACED) != job)
+                return 126;
+            if (WIFEXITED(raw))
+                return WEXITSTATUS(raw);
+            if (!WIFSTOPPED(raw))
+                return 125;
+            const char said[] = "[job stopped]\r\n";
+            if (::write(STDOUT_FILENO, said, sizeof said - 1) < 0)
+                return 124;
+            int signal = 0;
+            ::sigwait(&resume, &signal);
+            ::tcsetpgrp(STDIN_FILENO, job);
+            ::kill(-job, SIGCONT);
+        }
+    }
     bool reaped_ = false;
     std::string shown_;
 
@@ -309,6 +354,28 @@ TEST(TerminalDialogue, AStopSignalAtTheLastKeyLeavesTheTerminalAsItWas) {
         EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]) << c.name;
         EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]) << c.name;
     }
+}
+
+// Ctrl-Z at the last key gives the shell its terminal back as it was, and
+// the job continued waits for its key without echo again.
+TEST(TerminalDialogue, CtrlZAtTheLastKeyGivesTheShellTheTerminalAsItWas) {
+    TempDir dir;
+    TerminalRun run(dir.file(""), TerminalRun::AsJob{});
+    ASSERT_TRUE(run.started());
+    const termios before = run.settings();
+    answerall(run, kProblem, "2 a n a");
+    ASSERT_TRUE(run.waitfor(" Press any key")) << run.shown();
+    ASSERT_TRUE(run.waitforecho(false)) << "echo never went off";
+    run.type("\x1a");
+    ASSERT_TRUE(run.waitfor("[job stopped]")) << run.shown();
+    const termios stopped = run.settings();
+    EXPECT_EQ(stopped.c_lflag, before.c_lflag);
+    EXPECT_EQ(stopped.c_cc[VMIN], before.c_cc[VMIN]);
+    run.signal(SIGUSR1);
+    ASSERT_TRUE(run.waitforecho(false)) << "echo did not go off again once continued";
+    EXPECT_EQ(run.settings().c_lflag & ICANON, 0u);
+    ASSERT_NO_FATAL_FAILURE(pressthelastkey(run));
+    EXPECT_EQ(run.settings().c_lflag, before.c_lflag);
 }
 
 // What a run showed on its terminal without its progress lines, each of
