@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -38,6 +39,46 @@ int thread_count_from(const char *value) {
     return count;
 }
 
+namespace {
+
+// A thread waiting for the next batch or for the batch's end first spins,
+// then yields its core for a while (on a crowded machine a spinning thread
+// would keep a core from the threads with work), then sleeps. Together longer
+// than the gaps between the batches of one decision.
+constexpr auto kSpinTime = std::chrono::microseconds(20);
+constexpr auto kYieldTime = std::chrono::microseconds(200);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Waits until `word` no longer holds `seen`; returns what it holds then.
+template <typename T> T waitforchange(const std::atomic<T> &word, T seen) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto now = start; now - start < kYieldTime; now = std::chrono::steady_clock::now()) {
+        for (int spin = 0; spin < 64; ++spin) {
+            const T holds = word.load(std::memory_order_acquire);
+            if (holds != seen)
+                return holds;
+            relax();
+        }
+        if (now - start >= kSpinTime)
+            std::this_thread::yield();
+    }
+    for (;;) {
+        word.wait(seen, std::memory_order_acquire);
+        const T holds = word.load(std::memory_order_acquire);
+        if (holds != seen)
+            return holds;
+    }
+}
+
+} // namespace
+
 worker_pool::worker_pool(int threads) {
     const int helpers = std::clamp(threads, 1, kMaxThreads) - 1;
     workers_.reserve(static_cast<std::size_t>(helpers));
@@ -46,11 +87,9 @@ worker_pool::worker_pool(int threads) {
 }
 
 worker_pool::~worker_pool() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    const std::uint64_t batch = started_.load(std::memory_order_relaxed) / kHelperSlots;
+    started_.store((batch + 1) * kHelperSlots, std::memory_order_release);
+    started_.notify_all();
     for (std::thread &thread : workers_)
         thread.join();
 }
@@ -59,70 +98,63 @@ void worker_pool::run(int count, const std::function<void(int, int)> &task) {
     if (count <= 0)
         return;
     const int helpers = std::min(static_cast<int>(workers_.size()), count - 1);
+    failure_ = nullptr;
     if (helpers == 0) {
-        std::exception_ptr failure;
         for (int index = 0; index < count; ++index) {
             try {
                 task(index, 0);
             } catch (...) {
-                if (failure == nullptr)
-                    failure = std::current_exception();
+                if (failure_ == nullptr)
+                    failure_ = std::current_exception();
             }
         }
-        if (failure != nullptr)
-            std::rethrow_exception(failure);
-        return;
-    }
-    {
-        const std::lock_guard lock(mutex_);
-        batch_.task = &task;
-        batch_.count = count;
-        batch_.helpers = helpers;
-        batch_.busy = helpers;
-        batch_.failure = nullptr;
+    } else {
+        task_ = &task;
+        count_ = count;
         next_.store(0, std::memory_order_relaxed);
-        ++batch_.generation;
+        busy_.store(helpers, std::memory_order_relaxed);
+        const std::uint64_t batch = started_.load(std::memory_order_relaxed) / kHelperSlots;
+        started_.store((batch + 1) * kHelperSlots + static_cast<std::uint64_t>(helpers),
+                       std::memory_order_release);
+        started_.notify_all();
+        work(0);
+        for (int busy = busy_.load(std::memory_order_acquire); busy != 0;
+             busy = busy_.load(std::memory_order_acquire))
+            waitforchange(busy_, busy);
+        task_ = nullptr;
     }
-    wake_.notify_all();
-    work(0);
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return batch_.busy == 0; });
-    batch_.task = nullptr;
-    if (batch_.failure != nullptr)
-        std::rethrow_exception(std::exchange(batch_.failure, nullptr));
+    if (failure_ != nullptr)
+        std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-// A worker sleeps until a batch it helps with starts, works it, and reports
+// A worker waits until a batch it helps with starts, works it, and reports
 // back; it leaves when the pool stops.
 void worker_pool::serve(int worker) {
-    unsigned long seen = 0;
-    std::unique_lock lock(mutex_);
+    std::uint64_t seen = 0;
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || batch_.generation != seen; });
-        if (stopping_)
+        seen = waitforchange(started_, seen);
+        const int helpers = static_cast<int>(seen % kHelperSlots);
+        if (helpers == 0)
             return;
-        seen = batch_.generation;
-        if (worker > batch_.helpers)
+        if (worker > helpers)
             continue;
-        lock.unlock();
         work(worker);
-        lock.lock();
-        if (--batch_.busy == 0)
-            done_.notify_one();
+        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            busy_.notify_one();
     }
 }
 
 // Takes the batch's indices one at a time until none is left.
 void worker_pool::work(int worker) {
-    const std::function<void(int, int)> &task = *batch_.task;
-    const int count = batch_.count;
+    const std::function<void(int, int)> &task = *task_;
+    const int count = count_;
     for (int index = next_.fetch_add(1); index < count; index = next_.fetch_add(1)) {
         try {
             task(index, worker);
         } catch (...) {
-            const std::lock_guard lock(mutex_);
-            if (batch_.failure == nullptr)
-                batch_.failure = std::current_exception();
+            const std::lock_guard lock(failuremutex_);
+            if (failure_ == nullptr)
+                failure_ = std::current_exception();
         }
     }
 }

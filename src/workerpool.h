@@ -3,7 +3,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -18,8 +18,11 @@ constexpr int kMaxThreads = 256; // more than any machine this plans on has core
 // Throws InputError naming the variable on anything else.
 int thread_count_from(const char *value);
 
-// The threads stay for the pool's lifetime and sleep between batches. A batch
-// runs on the calling thread too, so a pool of one thread starts none.
+// The threads stay for the pool's lifetime. Between batches they first spin
+// for a short while, as the batches of a rent decision follow each other
+// within microseconds and waking a sleeping thread costs more than a small
+// batch; then they sleep. A batch runs on the calling thread too, so a pool
+// of one thread starts none.
 class worker_pool {
 public:
     explicit worker_pool(int threads);
@@ -39,24 +42,23 @@ public:
     void run(int count, const std::function<void(int index, int worker)> &task);
 
 private:
-    // The batch being run; guarded by mutex_ except `next_`, which hands out
-    // the indices.
-    struct Batch {
-        const std::function<void(int, int)> *task = nullptr;
-        int count = 0;
-        int helpers = 0;              // workers 1..helpers take part; the rest sleep on
-        unsigned long generation = 0; // raised for every batch
-        int busy = 0;                 // helpers still inside the batch
-        std::exception_ptr failure;   // the first exception a task threw
-    };
+    // The batch being run. `task` and `count` are written before `started`
+    // announces the batch and read only by the workers taking part, which
+    // `busy` counts down, so the next batch cannot overwrite them early.
+    const std::function<void(int, int)> *task_ = nullptr;
+    int count_ = 0;
+    // The batch's number times kHelperSlots plus how many workers take part
+    // (workers 1..helpers; the rest wait on), in one word so that a worker
+    // reads both at once. Zero helpers with a new number: the pool stops.
+    static constexpr std::uint64_t kHelperSlots = 1024;
+    static_assert(kHelperSlots > kMaxThreads, "a batch's helpers fit below its number");
+    std::atomic<std::uint64_t> started_{0};
+    std::atomic<int> busy_{0}; // workers still inside the batch
+    std::atomic<int> next_{0}; // the next index to hand out
+    std::mutex failuremutex_;
+    std::exception_ptr failure_; // the first exception a task threw
 
     std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable wake_; // a batch has started, or the pool stops
-    std::condition_variable done_; // a worker has left the batch
-    Batch batch_;
-    std::atomic<int> next_{0};
-    bool stopping_ = false;
 
     void serve(int worker);
     void work(int worker);

@@ -21,8 +21,11 @@ TEST(WorkerPool, RunsEveryIndexOnceInEveryBatch) {
     for (const int threads : {1, 2, 3, 8}) {
         worker_pool pool(threads);
         ASSERT_EQ(pool.size(), threads);
-        // Many small batches, some smaller than the pool, reuse the same threads.
+        // Many small batches, some smaller than the pool, reuse the same threads;
+        // before some, the waiting threads have had time to fall asleep.
         for (const int count : {0, 1, 2, 3, 7, 64, 1000, 5, 1}) {
+            if (count == 7 || count == 1000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::vector<std::atomic<int>> calls(static_cast<std::size_t>(count));
             pool.run(count, [&](int index, int worker) {
                 ASSERT_GE(worker, 0);
