@@ -54,8 +54,8 @@ public:
     // to setbasetotals.
     void runbase();
     void setbasetotals(std::int64_t rent, std::int64_t fleet) {
-        base.rent = rent;
-        base.fleet = fleet;
+        ownlog.rent = rent;
+        ownlog.fleet = fleet;
     }
 
     // ---- Rent trials ----
@@ -88,7 +88,7 @@ public:
     // and the leader's list must not change while it follows.
     void follow(const trialengine &leader, Asolution &solution);
     // Makes the entry table safe for followers to read from several threads.
-    void shareentries() const { table.index->prepare(); }
+    void shareentries() const { table->index->prepare(); }
     // The remembered total of the trial renting `named`, if any.
     std::optional<std::int64_t> remembered(const rentstruct &named) const;
     // Moves what `follower` remembers of the trial renting `named` into this
@@ -100,7 +100,7 @@ public:
     std::int64_t buyintobase(int type);
     // The base plan's total and the positions it leaves unallocated, in
     // list order (the entries its rent set names among them).
-    std::int64_t basetotal() const { return base.rent + base.fleet; }
+    std::int64_t basetotal() const { return base->rent + base->fleet; }
     void unservedinbase(std::vector<int> &positions) const;
 
     // ---- Statistics ----
@@ -132,20 +132,23 @@ private:
 
     // ---- Entry table ----
     // What allocation reads of each position of the attached solution's list.
-    // Describes exactly the list `list` as of `generation`; written by attach.
+    // Describes exactly the list `list` as of `generation`; written by attach
+    // into the engine's own record, which `table` names.
     struct EntryTable {
         const OrderListClass *list = nullptr;
         unsigned long long generation = 0;
         const listindex *index = nullptr;    // the list's positions, spans and nodes
         std::vector<EntryView> views;        // per position
         std::vector<std::uint32_t> searched; // per position: the types its search reads
-    } table;
+    };
+    EntryTable ownentries;
+    const EntryTable *table = &ownentries;
 
     // ---- Base log ----
     // The base allocation (the rent set of the earlier iterations, for a
-    // purchase the fleet so far), step by step. The attached solution holds
-    // the base state before position `at`. scan[k] and bit k of `served`
+    // purchase the fleet so far), step by step. scan[k] and bit k of `served`
     // follow from steps[k] and rented[k] and are written by describestep only.
+    // Written into the engine's own record, which `base` names.
     struct ScanInfo {
         int shopfrom;
         int keepfirst;
@@ -158,10 +161,13 @@ private:
         std::vector<char> rented;          // per position: named by the rent set so far
         std::vector<ScanInfo> scan;        // what a trial's scan tests of the step
         std::vector<std::uint64_t> served; // bit per position: served in the base
-        int at = 0;
-        std::int64_t rent = 0; // the base plan's totals
+        std::int64_t rent = 0;             // the base plan's totals
         std::int64_t fleet = 0;
-    } base;
+    };
+    BaseLog ownlog;
+    const BaseLog *base = &ownlog;
+    // The attached solution holds the base state before this position.
+    int base_at = 0;
 
     // ---- The trial in hand ----
     // One trial's steps over the positions first..end-1: the ones it planned
@@ -358,7 +364,7 @@ inline void trialengine::undostep(const StepLog &log) {
 inline void trialengine::redostep(int position, const StepLog &log) {
     if (!log.allocated)
         return;
-    const ACar named{log.type, log.number, table.views[position].onumber};
+    const ACar named{log.type, log.number, table->views[position].onumber};
     work->maintshop.rebook(log.booking, named);
     CarStatType &state = work->cars[log.type][log.number];
     state.AvailableTime = log.after.AvailableTime;

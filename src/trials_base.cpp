@@ -21,24 +21,24 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     rule = allocationrule(carsdata, subsallow);
     const listindex &index = solution.positions();
     OrderListClass &list = solution.OrderList;
-    if (table.list != &list || table.generation != list.generation()) {
-        table.views.clear();
+    if (ownentries.list != &list || ownentries.generation != list.generation()) {
+        ownentries.views.clear();
         for (int k = 0; k < index.size(); ++k)
-            table.views.push_back(viewof(index.at(k)));
-        table.list = &list;
-        table.generation = list.generation();
+            ownentries.views.push_back(viewof(index.at(k)));
+        ownentries.list = &list;
+        ownentries.generation = list.generation();
         resetstamps();
     }
-    table.index = &index;
-    const std::size_t count = table.views.size();
-    table.searched.resize(count);
+    ownentries.index = &index;
+    const std::size_t count = ownentries.views.size();
+    ownentries.searched.resize(count);
     for (std::size_t k = 0; k < count; ++k)
-        table.searched[k] = rule.searchmask(table.views[k]);
-    base.rented.assign(count, 0);
-    base.steps.resize(count);
-    base.scan.resize(count);
-    base.served.assign((count + 63) / 64, 0);
-    base.at = 0;
+        ownentries.searched[k] = rule.searchmask(ownentries.views[k]);
+    ownlog.rented.assign(count, 0);
+    ownlog.steps.resize(count);
+    ownlog.scan.resize(count);
+    ownlog.served.assign((count + 63) / 64, 0);
+    base_at = 0;
     memo.trials.clear();
     memo.purchases.clear();
     memo.haskept = false;
@@ -67,44 +67,44 @@ void trialengine::resetstamps() {
 // passes every test.
 void trialengine::describestep(int position) {
     constexpr int kNever = std::numeric_limits<int>::max();
-    const StepLog &log = base.steps[position];
+    const StepLog &log = base->steps[position];
     const int rank =
         log.allocated
-            ? candidaterank(allocationrule::placeof(table.views[position], log.type), log.number)
+            ? candidaterank(allocationrule::placeof(table->views[position], log.type), log.number)
             : 0;
-    base.scan[position] =
-        base.rented[position]
+    ownlog.scan[position] =
+        ownlog.rented[position]
             ? ScanInfo{kNever, kNever, kNever, 0, rank}
-            : ScanInfo{log.shopfrom, log.keepfirst, log.keeplast, table.searched[position], rank};
+            : ScanInfo{log.shopfrom, log.keepfirst, log.keeplast, table->searched[position], rank};
     const std::uint64_t bit = std::uint64_t{1} << (position % 64);
     if (log.allocated)
-        base.served[position / 64] |= bit;
+        ownlog.served[position / 64] |= bit;
     else
-        base.served[position / 64] &= ~bit;
+        ownlog.served[position / 64] &= ~bit;
 }
 
 void trialengine::setbasestep(int position, const StepLog &log) {
-    base.steps[position] = log;
+    ownlog.steps[position] = log;
     describestep(position);
 }
 
 void trialengine::markrented(const rentstruct &named) {
-    const Span span = table.index->spanof(named);
+    const Span span = table->index->spanof(named);
     for (int k = span.first; k <= span.last; ++k)
-        if (table.views[k].onumber == named.onumber && table.views[k].index == named.index) {
-            base.rented[k] = 1;
+        if (table->views[k].onumber == named.onumber && table->views[k].index == named.index) {
+            ownlog.rented[k] = 1;
             describestep(k);
         }
 }
 
 void trialengine::runbase() {
     Choice choice;
-    const int count = static_cast<int>(table.views.size());
+    const int count = static_cast<int>(table->views.size());
     for (int k = 0; k < count; ++k) {
-        const EntryView &entry = table.views[k];
+        const EntryView &entry = table->views[k];
         StepLog log;
         choice.shopfrom = entry.sttime;
-        if (!base.rented[k] && rule.choose(*work, entry, choice)) {
+        if (!base->rented[k] && rule.choose(*work, entry, choice)) {
             rule.commit(*work, choice, entry, log);
         } else {
             log.cost = rule.rentof(entry);
@@ -112,7 +112,7 @@ void trialengine::runbase() {
         }
         setbasestep(k, log);
     }
-    base.at = count;
+    base_at = count;
     trial.start(count);
     materialize();
 }
@@ -120,31 +120,31 @@ void trialengine::runbase() {
 // Writes every position's allocation into the attached solution's entries,
 // from the base log and the trial's own steps.
 void trialengine::materialize() {
-    const int count = static_cast<int>(table.views.size());
+    const int count = static_cast<int>(table->views.size());
     for (int k = 0; k < count; ++k)
-        allocationrule::markentry(table.index->at(k), base.steps[k]);
+        allocationrule::markentry(table->index->at(k), base->steps[k]);
     for (std::size_t j = 0; j < trial.at.size(); ++j)
-        allocationrule::markentry(table.index->at(trial.at[j]), trial.logs[j]);
+        allocationrule::markentry(table->index->at(trial.at[j]), trial.logs[j]);
 }
 
 // Puts the attached solution into the base state before `position`.
 void trialengine::movebase(int position) {
-    while (base.at > position) {
-        --base.at;
-        undostep(base.steps[base.at]);
+    while (base_at > position) {
+        --base_at;
+        undostep(base->steps[base_at]);
     }
-    while (base.at < position) {
-        redostep(base.at, base.steps[base.at]);
-        ++base.at;
+    while (base_at < position) {
+        redostep(base_at, base->steps[base_at]);
+        ++base_at;
     }
 }
 
 // Carries a trial that stopped early on to the end, so the solution holds its
 // whole plan: from where it stopped its steps are the base's.
 void trialengine::finishtrial() {
-    const int count = static_cast<int>(table.views.size());
+    const int count = static_cast<int>(table->views.size());
     for (int k = trial.end; k < count; ++k)
-        redostep(k, base.steps[k]);
+        redostep(k, base->steps[k]);
     trial.end = count;
 }
 
@@ -155,11 +155,11 @@ void trialengine::undotrial() {
     for (std::size_t j = trial.at.size(); j-- > 0;) {
         const int own = trial.at[j];
         while (--k > own)
-            undostep(base.steps[k]);
+            undostep(base->steps[k]);
         undostep(trial.logs[j]);
     }
     while (--k >= trial.first)
-        undostep(base.steps[k]);
+        undostep(base->steps[k]);
     trial.start(trial.first);
 }
 
@@ -169,12 +169,12 @@ void trialengine::redotrial() {
     for (std::size_t j = 0; j < trial.at.size(); ++j) {
         const int own = trial.at[j];
         for (; k < own; ++k)
-            redostep(k, base.steps[k]);
+            redostep(k, base->steps[k]);
         redostep(own, trial.logs[j]);
         k = own + 1;
     }
     for (; k < trial.end; ++k)
-        redostep(k, base.steps[k]);
+        redostep(k, base->steps[k]);
 }
 
 // The trial on the solution becomes the base: its own steps replace the
@@ -183,10 +183,10 @@ void trialengine::adopttrial(int stopped) {
     for (std::size_t j = 0; j < trial.at.size(); ++j)
         setbasestep(trial.at[j], trial.logs[j]);
     for (const Lowered &step : trial.lowered) {
-        StepLog log = base.steps[step.position];
+        StepLog log = base->steps[step.position];
         log.shopfrom = step.shopfrom;
         setbasestep(step.position, log);
     }
-    base.at = stopped;
+    base_at = stopped;
     trial.start(stopped);
 }

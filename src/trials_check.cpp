@@ -21,42 +21,42 @@ void require(bool holds, const char *what) {
 } // namespace
 
 void trialengine::check() const {
-    const int count = static_cast<int>(table.views.size());
+    const int count = static_cast<int>(table->views.size());
     // The entry table describes the list as it is: work's own, or the
     // leader's when following.
-    const OrderListClass &list = leads ? work->OrderList : *table.list;
-    require(table.list == &list && table.generation == list.generation(),
+    const OrderListClass &list = leads ? work->OrderList : *table->list;
+    require(table->list == &list && table->generation == list.generation(),
             "the entry table describes another list");
-    require(table.index->size() == count, "the entry table and the list differ in length");
+    require(table->index->size() == count, "the entry table and the list differ in length");
     for (int k = 0; k < count; ++k) {
-        const orderstruct *node = table.index->at(k);
-        const EntryView &view = table.views[k];
+        const orderstruct *node = table->index->at(k);
+        const EntryView &view = table->views[k];
         require(view.sttime == node->sttime && view.endtime == node->endtime &&
                     view.onumber == node->onumber && view.index == node->index &&
                     view.car == node->car.data(),
                 "an entry view differs from its entry");
-        require(table.searched[k] == rule.searchmask(view), "a search mask is stale");
+        require(table->searched[k] == rule.searchmask(view), "a search mask is stale");
     }
 
     // The base's scan records and served bits follow from its steps.
     constexpr int kNever = std::numeric_limits<int>::max();
     for (int k = 0; k < count; ++k) {
-        const StepLog &log = base.steps[k];
-        const ScanInfo &info = base.scan[k];
-        if (base.rented[k])
+        const StepLog &log = base->steps[k];
+        const ScanInfo &info = base->scan[k];
+        if (base->rented[k])
             require(info.shopfrom == kNever && info.keepfirst == kNever &&
                         info.keeplast == kNever && info.searched == 0,
                     "a rented step's scan record is not the pass-all record");
         else
             require(info.shopfrom == log.shopfrom && info.keepfirst == log.keepfirst &&
-                        info.keeplast == log.keeplast && info.searched == table.searched[k],
+                        info.keeplast == log.keeplast && info.searched == table->searched[k],
                     "a scan record differs from its step");
         const int rank =
             log.allocated
-                ? candidaterank(allocationrule::placeof(table.views[k], log.type), log.number)
+                ? candidaterank(allocationrule::placeof(table->views[k], log.type), log.number)
                 : 0;
         require(info.rank == rank, "a scan record's rank differs from its step");
-        const bool served = ((base.served[k / 64] >> (k % 64)) & 1) != 0;
+        const bool served = ((base->served[k / 64] >> (k % 64)) & 1) != 0;
         require(served == log.allocated, "a served bit differs from its step");
     }
 
@@ -67,7 +67,7 @@ void trialengine::check() const {
         require(step.position >= trial.first && step.position < count &&
                     (j == 0 || trial.lowered[j - 1].position < step.position),
                 "a lowered step is out of order or out of the trial");
-        require(step.shopfrom < base.steps[step.position].shopfrom,
+        require(step.shopfrom < base->steps[step.position].shopfrom,
                 "a lowered step does not lower its shopfrom");
         require(!std::binary_search(trial.at.begin(), trial.at.end(), step.position),
                 "a lowered step is also one the trial planned");

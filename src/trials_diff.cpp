@@ -119,7 +119,7 @@ void trialengine::touchcells(const maintclass::Booking &booking, Side side) {
 // Whether every shop cell where trial and base differ lies before any day a
 // later search can visit.
 bool trialengine::deadcells(int nextposition) const {
-    int horizon = table.views[nextposition].sttime;
+    int horizon = table->views[nextposition].sttime;
     for (int t = 1; t <= rule.types(); ++t)
         for (int n = 1; n <= carsdata[t].Stock; ++n) {
             const CarStatType &state = work->cars[t][n];

@@ -22,9 +22,10 @@ void trialengine::follow(const trialengine &leader, Asolution &solution) {
     work = &solution;
     leads = false;
     rule = allocationrule(carsdata, leader.rule.substitutes());
-    table = leader.table;
-    base = leader.base;
-    trial.start(base.at);
+    ownentries = *leader.table;
+    ownlog = *leader.base;
+    base_at = leader.base_at;
+    trial.start(base_at);
     pending = Pending{};
     memo.haskept = false;
     memo.trials.clear();
@@ -60,9 +61,9 @@ std::int64_t trialengine::buyintobase(int type) {
     const CarStatType &bought = work->cars[type][carsdata[type].Stock];
     const std::int64_t buycost = bought.CostIncurred; // the trial changes the car's state
     const auto from =
-        std::lower_bound(table.views.begin(), table.views.end(), bought.AvailableTime,
+        std::lower_bound(table->views.begin(), table->views.end(), bought.AvailableTime,
                          [](const EntryView &entry, int day) { return entry.sttime < day; });
-    const int first = static_cast<int>(from - table.views.begin());
+    const int first = static_cast<int>(from - table->views.begin());
     pending = Pending{};
     memo.haskept = false;
     memo.trials.clear();
@@ -70,15 +71,15 @@ std::int64_t trialengine::buyintobase(int type) {
     movebase(first);
     const Outcome outcome = runtrial(first, -1, kNoKey, type);
     adopttrial(outcome.stopped);
-    base.rent += outcome.rent;
-    base.fleet += buycost + outcome.fleet;
+    ownlog.rent += outcome.rent;
+    ownlog.fleet += buycost + outcome.fleet;
     return basetotal();
 }
 
 void trialengine::unservedinbase(std::vector<int> &positions) const {
     positions.clear();
-    const int count = static_cast<int>(table.views.size());
+    const int count = static_cast<int>(table->views.size());
     for (int k = 0; k < count; ++k)
-        if (((base.served[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1) == 0)
+        if (((base->served[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1) == 0)
             positions.push_back(k);
 }

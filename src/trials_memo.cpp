@@ -21,13 +21,13 @@ trialengine::Outcome trialengine::runpending() {
 }
 
 std::int64_t trialengine::evaluaterent(const rentstruct &named) {
-    const Span span = table.index->spanof(named);
+    const Span span = table->index->spanof(named);
     const std::uint64_t key = entrykey(named.onumber, named.index);
     pending = Pending{span.first, span.last, key, 0, false};
     if (const auto cached = memo.trials.find(key); cached != memo.trials.end())
         return cached->second.total;
     const Outcome outcome = runpending();
-    const std::int64_t total = base.rent + base.fleet + outcome.rent + outcome.fleet;
+    const std::int64_t total = base->rent + base->fleet + outcome.rent + outcome.fleet;
     remembertrial(key, total);
     return total;
 }
@@ -61,16 +61,16 @@ void trialengine::commitrent(const rentstruct &added) {
         movebase(memo.kept.first);
         std::swap(trial, memo.kept);
         redotrial();
-        adopttrial(static_cast<int>(table.views.size()));
+        adopttrial(static_cast<int>(table->views.size()));
         setbasetotals(memo.keptrent, memo.keptfleet);
         memo.haskept = false;
     } else {
-        const Span span = table.index->spanof(added);
+        const Span span = table->index->spanof(added);
         movebase(span.first);
         const Outcome outcome = runtrial(span.first, span.last, key, 0);
         adopttrial(outcome.stopped);
-        base.rent += outcome.rent;
-        base.fleet += outcome.fleet;
+        ownlog.rent += outcome.rent;
+        ownlog.fleet += outcome.fleet;
     }
     markrented(added);
     forgettrials(added);
@@ -81,14 +81,14 @@ std::int64_t trialengine::evaluatepurchase(int type) {
     const CarStatType &bought = work->cars[type][carsdata[type].Stock];
     const std::int64_t key = purchasekey(type, bought.AvailableTime);
     const auto from =
-        std::lower_bound(table.views.begin(), table.views.end(), bought.AvailableTime,
+        std::lower_bound(table->views.begin(), table->views.end(), bought.AvailableTime,
                          [](const EntryView &entry, int day) { return entry.sttime < day; });
-    pending = Pending{static_cast<int>(from - table.views.begin()), -1, kNoKey, type, false};
+    pending = Pending{static_cast<int>(from - table->views.begin()), -1, kNoKey, type, false};
     if (const auto cached = memo.purchases.find(key); cached != memo.purchases.end())
         return cached->second;
     const std::int64_t buycost = bought.CostIncurred;
     const Outcome outcome = runpending();
-    const std::int64_t total = base.rent + base.fleet + buycost + outcome.rent + outcome.fleet;
+    const std::int64_t total = base->rent + base->fleet + buycost + outcome.rent + outcome.fleet;
     memo.purchases[key] = total;
     return total;
 }
@@ -97,7 +97,7 @@ std::int64_t trialengine::evaluatepurchase(int type) {
 // not changed since, so only a trial just run is kept here.
 void trialengine::commitpurchase(std::int64_t rent, std::int64_t fleet) {
     memo.purchases.clear();
-    adopttrial(static_cast<int>(table.views.size()));
+    adopttrial(static_cast<int>(table->views.size()));
     setbasetotals(rent, fleet);
     pending.ran = false;
 }
@@ -108,7 +108,7 @@ void trialengine::remembertrial(std::uint64_t key, std::int64_t total) {
         memo.trials.clear();
     CachedTrial &cached = memo.trials[key];
     cached.total = total;
-    cached.allocated = base.served;
+    cached.allocated = base->served;
     for (std::size_t j = 0; j < trial.at.size(); ++j) {
         const int position = trial.at[j];
         const std::uint64_t bit = std::uint64_t{1} << (position % 64);
@@ -121,12 +121,12 @@ void trialengine::remembertrial(std::uint64_t key, std::int64_t total) {
 
 // Drops the remembered trials in which an entry named by `added` is served.
 void trialengine::forgettrials(const rentstruct &added) {
-    const Span span = table.index->spanof(added);
+    const Span span = table->index->spanof(added);
     for (auto it = memo.trials.begin(); it != memo.trials.end();) {
         bool serves = false;
         for (int k = span.first; k <= span.last && !serves; ++k)
-            serves = table.views[k].onumber == added.onumber &&
-                     table.views[k].index == added.index &&
+            serves = table->views[k].onumber == added.onumber &&
+                     table->views[k].index == added.index &&
                      ((it->second.allocated[k / 64] >> (k % 64)) & 1) != 0;
         it = serves ? memo.trials.erase(it) : std::next(it);
     }

@@ -37,7 +37,7 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
     trial.start(first);
     Outcome outcome;
     Choice choice;
-    const int count = static_cast<int>(table.views.size());
+    const int count = static_cast<int>(table->views.size());
     int k = first;
     int planat = first; // the positions before it make the base's steps
     while (k < count) {
@@ -50,12 +50,12 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
         }
         for (; k < planat; ++k)
             replaystep(k);
-        const EntryView &entry = table.views[k];
-        const StepLog &basestep = base.steps[k];
+        const EntryView &entry = table->views[k];
+        const StepLog &basestep = base->steps[k];
         StepLog log;
         const bool named = key != kNoKey && entrykey(entry.onumber, entry.index) == key;
         choice.shopfrom = entry.sttime;
-        const Decision decision = base.rented[k] || named ? Decision::rent : decide(k, choice);
+        const Decision decision = base->rented[k] || named ? Decision::rent : decide(k, choice);
         if (decision == Decision::base) {
             replaystep(k);
             // A differing car that found no run is a car a freed cell could help.
@@ -101,9 +101,9 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
 int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
     if (!diff.summarized)
         summarizeshop();
-    const int count = static_cast<int>(table.views.size());
+    const int count = static_cast<int>(table->views.size());
     for (int k = from; k < count; ++k) {
-        if (k <= lastnamed && entrykey(table.views[k].onumber, table.views[k].index) == key)
+        if (k <= lastnamed && entrykey(table->views[k].onumber, table->views[k].index) == key)
             return k;
         if (!replayable(k))
             return k;
@@ -119,9 +119,9 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
 // earlier one, from base.shopfrom on; a cell only the trial has booked can only
 // take runs away, which matters only where the chosen car's run and booking lie.
 bool trialengine::replayable(int position) {
-    const ScanInfo &info = base.scan[position];
-    const StepLog &basestep = base.steps[position];
-    const EntryView &entry = table.views[position];
+    const ScanInfo &info = base->scan[position];
+    const StepLog &basestep = base->steps[position];
+    const EntryView &entry = table->views[position];
     if (shopunchanged(position))
         return (info.searched & diff.typemask) == 0 || differingcarslose(position);
     // The trial's shop only gains bookings until this position, which only take
@@ -140,7 +140,7 @@ bool trialengine::replayable(int position) {
 // entry's start day: a cell only the base booked lies in its window exactly
 // when it is on or after base.shopfrom.
 bool trialengine::shopunchanged(int position) const {
-    const ScanInfo &info = base.scan[position];
+    const ScanInfo &info = base->scan[position];
     return info.shopfrom > diff.lastbaseonly && keepunchanged(info);
 }
 
@@ -152,8 +152,8 @@ bool trialengine::keepunchanged(const ScanInfo &info) const {
 // What the trial does at a position it must plan: the base's step, a car
 // (in `choice`) or renting.
 trialengine::Decision trialengine::decide(int position, Choice &choice) {
-    const EntryView &entry = table.views[position];
-    const StepLog &basestep = base.steps[position];
+    const EntryView &entry = table->views[position];
+    const StepLog &basestep = base->steps[position];
     if (shopunchanged(position)) {
         if (!basestep.allocated || !cardiffersnow(basestep.type, basestep.number))
             return differingcarwins(position, choice) ? Decision::car : Decision::base;
@@ -167,7 +167,7 @@ trialengine::Decision trialengine::decide(int position, Choice &choice) {
 // The base's step at `position`, made on the trial: the same car, booking and
 // cost. The car is in its base state, so the base's log undoes and redoes it.
 void trialengine::replaystep(int position) {
-    const StepLog &basestep = base.steps[position];
+    const StepLog &basestep = base->steps[position];
     ++counts.replays;
     if (!basestep.allocated)
         return;
@@ -182,18 +182,18 @@ void trialengine::replaystep(int position) {
 
 // The base's choice at the entry, as the best so far.
 Best trialengine::basechoice(int position) const {
-    const StepLog &basestep = base.steps[position];
+    const StepLog &basestep = base->steps[position];
     Best best;
     if (basestep.allocated)
-        best.set(basestep.cost, basestep.before.LeftTime, base.scan[position].rank);
+        best.set(basestep.cost, basestep.before.LeftTime, base->scan[position].rank);
     return best;
 }
 
 // A car that needs maintenance and is known to find no run cannot win, but
 // lowers the step's shopfrom to its AvailableTime, as decide would.
 bool trialengine::differingcarslose(int position) {
-    const EntryView &entry = table.views[position];
-    const StepLog &basestep = base.steps[position];
+    const EntryView &entry = table->views[position];
+    const StepLog &basestep = base->steps[position];
     if (basestep.allocated && cardiffersnow(basestep.type, basestep.number))
         return false;
     const int duration = entry.endtime - entry.sttime;
@@ -227,8 +227,8 @@ bool trialengine::differingcarslose(int position) {
 // choice, so only a differing car can beat it. Returns false when the base's
 // step stands, else fills `choice` with the differing car that wins.
 bool trialengine::differingcarwins(int position, Choice &choice) {
-    const EntryView &entry = table.views[position];
-    const StepLog &basestep = base.steps[position];
+    const EntryView &entry = table->views[position];
+    const StepLog &basestep = base->steps[position];
     const int day = entry.sttime;
     const int duration = entry.endtime - day;
     const bool shop = work->maintshop.Maintenance;
