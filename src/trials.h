@@ -133,7 +133,8 @@ private:
     // ---- Entry table ----
     // What allocation reads of each position of the attached solution's list.
     // Describes exactly the list `list` as of `generation`; written by attach
-    // into the engine's own record, which `table` names.
+    // into the engine's own record. `table` names that record, or the
+    // leader's while following (read only).
     struct EntryTable {
         const OrderListClass *list = nullptr;
         unsigned long long generation = 0;

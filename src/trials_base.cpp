@@ -18,6 +18,7 @@
 void trialengine::attach(Asolution &solution, bool subsallow) {
     work = &solution;
     leads = true;
+    table = &ownentries;
     rule = allocationrule(carsdata, subsallow);
     const listindex &index = solution.positions();
     OrderListClass &list = solution.OrderList;

@@ -1,6 +1,8 @@
 // Engines that follow a leader: the same base on a copy of the leader's
 // fleet and shop, so that trials of one base can be evaluated side by side.
 //
+// - A follower reads the leader's entry table where it is: the leader's list
+//   does not change while it is followed, and no follower writes the table.
 // - A trial's total depends only on the base, the fleet and shop in the base
 //   state, the car types and the entries, so a follower holding copies of
 //   them evaluates every trial to the leader's total.
@@ -22,7 +24,7 @@ void trialengine::follow(const trialengine &leader, Asolution &solution) {
     work = &solution;
     leads = false;
     rule = allocationrule(carsdata, leader.rule.substitutes());
-    ownentries = *leader.table;
+    table = leader.table;
     ownlog = *leader.base;
     base_at = leader.base_at;
     trial.start(base_at);
