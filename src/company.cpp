@@ -311,6 +311,7 @@ void companyclass::rentiterations(Asolution &onesolution, bool report) {
     ComputeCost(onesolution);
     engine.detach();
     const listindex &entries = onesolution.positions();
+    rententries = &entries;
     int totalnumrent = countunallocated(onesolution);
     planchanged = false;
     for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
@@ -321,12 +322,14 @@ void companyclass::rentiterations(Asolution &onesolution, bool report) {
         if (numrent < static_cast<int>(unallocated.size())) {
             overlapat(entries, unallocated[numrent], ovlset, numoverlap);
             ++numrent;
+            iterationsleft = totalnumrent - j;
             generate(onesolution, ovlset, numoverlap, numrent);
         }
         if (planchanged)
             totalnumrent = countunallocated(onesolution);
         planchanged = false;
     }
+    droprentsahead();
     if (engine.attached())
         Initialize(tempsolution, false);
     engine.detach();
@@ -412,9 +415,8 @@ void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlse
         if (crew)
             crew->fallbehind();
     }
-    // Side by side only where there is more than one trial to share out.
-    if (crew && numoverlap - 1 >= 2) {
-        sidebysidegenerate(onesolution, ovlset, numoverlap, numrent);
+    if (crew) {
+        aheadgenerate(onesolution, ovlset, numoverlap, numrent);
         return;
     }
     bool better = false;
@@ -432,35 +434,226 @@ void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlse
     const rentstruct added = better ? ovlset[chosen] : ovlset[numoverlap];
     rentset[numrent] = added;
     engine.commitrent(added);
-    if (crew)
-        crew->fallbehind();
 }
 
-// The same choice from every candidate's total at once: the first of the
-// least totals below the plan's, which is the one the loop above keeps last.
-void companyclass::sidebysidegenerate(Asolution &onesolution, const ovlsetarray &ovlset,
-                                      int numoverlap, int numrent) {
+// The same choice with a crew: the first of the least totals below the
+// plan's, which is the one the loop above keeps last. Each total comes from
+// the memo where the loop above would find it there, else from the trials
+// evaluated ahead, which are remembered as that loop would remember them;
+// what neither holds is evaluated ahead now, from this candidate on.
+void companyclass::aheadgenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
+                                 int numrent) {
     const int count = numoverlap - 1;
-    renttotals.resize(static_cast<std::size_t>(count));
-    crew->evaluaterents(engine, &ovlset[1], count, renttotals.data());
-    trials += count;
-    int chosen = 0;
     std::int64_t least = onesolution.totalcost;
-    for (int i = 1; i <= count; ++i)
-        if (renttotals[static_cast<std::size_t>(i - 1)] < least) {
-            least = renttotals[static_cast<std::size_t>(i - 1)];
+    int chosen = 0;
+    for (int i = 1; i <= count; ++i) {
+        progress.checkstop();
+        ++trials;
+        std::int64_t total = 0;
+        if (const auto known = engine.remembered(ovlset[i])) {
+            total = *known;
+        } else if (!takeahead(ovlset[i], numrent, total)) {
+            planrentsahead(ovlset, numoverlap, numrent, i);
+            [[maybe_unused]] const bool found = takeahead(ovlset[i], numrent, total);
+            assert(found);
+        }
+        if (total < least) {
+            least = total;
             chosen = i;
         }
+    }
     const rentstruct added = chosen != 0 ? ovlset[chosen] : ovlset[numoverlap];
     rentset[numrent] = added;
+    if (chosen == 0) {
+        engine.commitrent(added);
+        crew->committed(added);
+        return;
+    }
     // The winner is planned and copied while the followers commit it.
     crew->commitrent(engine, added, [&] {
-        if (chosen == 0)
-            return;
-        engine.evaluaterent(ovlset[chosen]);
+        engine.selectrent(ovlset[chosen]);
         keepwinner(onesolution);
         engine.takeback();
     });
+    // It changes the base the later iterations were evaluated against.
+    droprentsahead();
+}
+
+// Whether a plan serving the positions `served` serves the target of
+// iteration `iteration`.
+bool companyclass::servestarget(const std::vector<std::uint64_t> &served, int iteration) {
+    for (const int k : targetpositions(iteration))
+        if (((served[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1) != 0)
+            return true;
+    return false;
+}
+
+// The positions named like the target of iteration `iteration` (the rent
+// set's size with it) while no winner has recounted the unallocated entries.
+const std::vector<int> &companyclass::targetpositions(int iteration) {
+    const std::size_t slot = static_cast<std::size_t>(iteration);
+    if (targetsnamed.size() <= slot) {
+        targetsnamed.resize(slot + 1);
+        targetsknown.resize(slot + 1, 0);
+    }
+    std::vector<int> &positions = targetsnamed[slot];
+    if (targetsknown[slot] != 0)
+        return positions;
+    const listindex &entries = *rententries;
+    const orderstruct *target = entries.at(unallocated[slot - 1]);
+    const Span span = entries.spanof(rentstruct{target->onumber, target->index});
+    positions.clear();
+    for (int k = span.first; k <= span.last; ++k)
+        if (entries.at(k)->onumber == target->onumber && entries.at(k)->index == target->index)
+            positions.push_back(k);
+    targetsknown[slot] = 1;
+    return positions;
+}
+
+// A trial's plan stays the same while every target added since it was
+// evaluated is unallocated in it; of those evaluated for `iteration` or
+// before, only the latest can hold (an earlier one's plan, unchanged by
+// the targets since, would be the latest one's too).
+const companyclass::rentahead *companyclass::validahead(const rentstruct &named, int iteration) {
+    const auto found = rentsahead.find(entrykey(named.onumber, named.index));
+    if (found == rentsahead.end())
+        return nullptr;
+    const rentahead *latest = nullptr;
+    for (const rentahead &result : found->second)
+        if (result.iteration <= iteration &&
+            (latest == nullptr || result.iteration > latest->iteration))
+            latest = &result;
+    if (latest == nullptr)
+        return nullptr;
+    for (int k = latest->iteration; k < iteration; ++k)
+        if (servestarget(latest->served, k))
+            return nullptr;
+    return latest;
+}
+
+// Takes the trial renting `named` in iteration `iteration` from those
+// evaluated ahead into the memo, if one holds; those evaluated for this
+// iteration or before are spent either way.
+bool companyclass::takeahead(const rentstruct &named, int iteration, std::int64_t &total) {
+    const auto found = rentsahead.find(entrykey(named.onumber, named.index));
+    if (found == rentsahead.end())
+        return false;
+    const rentahead *valid = validahead(named, iteration);
+    std::vector<rentahead> &results = found->second;
+    bool taken = false;
+    for (auto it = results.begin(); it != results.end();) {
+        if (it->iteration > iteration) {
+            ++it;
+            continue;
+        }
+        if (&*it == valid) {
+            total = it->total;
+            engine.remembertotal(named, it->total, std::move(it->served));
+            taken = true;
+        } else {
+            ++unusedahead;
+        }
+        it = results.erase(it);
+    }
+    if (results.empty())
+        rentsahead.erase(found);
+    return taken;
+}
+
+// The trials of this iteration from candidate `from` on that neither the
+// memo nor the trials evaluated ahead hold, and those of the next
+// iterations, each as it comes while every iteration between has no winner
+// (its target then rented too), up to the reach; all evaluated side by side
+// against the engine's base. A trial that an earlier one of the batch is
+// taken to hold in a later iteration may turn out to have served a target
+// between: the next round evaluates it again for that iteration, until
+// every trial of the iterations reached is held.
+void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int iteration,
+                                  int from) {
+    const int threads = crew->threads();
+    if (rentreach == 0)
+        rentreach = kMinRentAheadPerThread * threads;
+    const int further = std::min({iterationsleft, kMaxRentSet - iteration,
+                                  static_cast<int>(unallocated.size()) - iteration});
+    int reached = further;
+    for (bool first = true;; first = false) {
+        collectahead(ovlset, numoverlap, iteration, from, first ? rentreach : -1, reached);
+        if (aheadtrials.empty())
+            break;
+        for (std::size_t k = 0; k < aheadtrials.size(); ++k)
+            aheadtrials[k].alsorented = &aheadalso[static_cast<std::size_t>(aheadat[k])];
+        crew->evaluateahead(engine, aheadtrials.data(), static_cast<int>(aheadtrials.size()));
+        for (std::size_t k = 0; k < aheadtrials.size(); ++k) {
+            trialcrew::aheadtrial &t = aheadtrials[k];
+            rentsahead[entrykey(t.named.onumber, t.named.index)].push_back(
+                rentahead{iteration + aheadat[k], t.total, std::move(t.served)});
+        }
+    }
+    rentreach = std::min(2 * rentreach, kMaxRentAheadPerThread * threads);
+}
+
+// One round of planrentsahead: the trials to evaluate into aheadtrials and
+// aheadat, each iteration's targets passed into aheadalso. With a reach
+// (not -1) it stops at the first iteration that fills it and sets `reached`
+// to it; without, it goes up to `reached`.
+void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from,
+                                int reach, int &reached) {
+    aheadtrials.clear();
+    aheadat.clear();
+    aheadnames.clear();
+    aheadalso.resize(1);
+    aheadalso[0].clear();
+    const auto schedule = [&](const rentstruct &named, int d) {
+        if (!aheadnames.insert(entrykey(named.onumber, named.index)).second)
+            return;
+        trialcrew::aheadtrial t;
+        t.named = named;
+        aheadtrials.push_back(std::move(t));
+        aheadat.push_back(d);
+    };
+    for (int i = from; i <= numoverlap - 1; ++i)
+        if (!engine.remembered(ovlset[i]) && validahead(ovlset[i], iteration) == nullptr)
+            schedule(ovlset[i], 0);
+    ovlsetarray later{};
+    int numlater = 0;
+    int d = 1;
+    for (; d <= reached && (reach < 0 || static_cast<int>(aheadtrials.size()) < reach); ++d) {
+        if (static_cast<int>(aheadalso.size()) <= d)
+            aheadalso.resize(static_cast<std::size_t>(d) + 1);
+        std::vector<int> &also = aheadalso[static_cast<std::size_t>(d)];
+        also = aheadalso[static_cast<std::size_t>(d) - 1];
+        for (const int k : targetpositions(iteration + d - 1))
+            also.insert(std::lower_bound(also.begin(), also.end(), k), k);
+        overlapat(*rententries, unallocated[static_cast<std::size_t>(iteration + d - 1)], later,
+                  numlater);
+        for (int i = 1; i <= numlater - 1; ++i) {
+            const rentstruct &named = later[i];
+            if (aheadnames.count(entrykey(named.onumber, named.index)) != 0)
+                continue;
+            if (const auto *served = engine.rememberedserved(named)) {
+                bool kept = true;
+                for (int k = iteration; k < iteration + d && kept; ++k)
+                    kept = !servestarget(*served, k);
+                if (kept)
+                    continue;
+            }
+            if (validahead(named, iteration + d) != nullptr)
+                continue;
+            schedule(named, d);
+        }
+    }
+    if (reach >= 0)
+        reached = d - 1;
+}
+
+// A winner, or the end of the decision, leaves the trials evaluated ahead
+// of no use.
+void companyclass::droprentsahead() {
+    targetsknown.assign(targetsknown.size(), 0);
+    rentreach = 0;
+    for (const auto &entry : rentsahead)
+        unusedahead += static_cast<long long>(entry.second.size());
+    rentsahead.clear();
 }
 
 // The trial just evaluated is cheaper than the plan: its whole plan is

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "allocation.h"
@@ -93,6 +94,10 @@ public:
     void printstats() const;
     // The planning phases after the problem is read, with the substitution answer.
     void Plan(char subschar);
+    // Rent trials evaluated ahead on other threads and never used.
+    long long droppedahead() const { return unusedahead; }
+    // A digest of the rent trials the planner remembers once it is done.
+    std::uint64_t rememberedigest() const { return engine.rememberedigest(); }
 
     // ---- Allocation engine ----
     void Initialize(Asolution &onesolution, bool first);
@@ -145,7 +150,30 @@ private:
     trialengine engine{carsdata};
     // With more than one thread: the engines that evaluate trials beside it.
     std::unique_ptr<trialcrew> crew;
-    std::vector<std::int64_t> renttotals; // scratch: one iteration's trial totals
+    // Rent trials evaluated ahead of the iteration that takes them, by entry
+    // name: each with the iteration it was evaluated for (the rent set's size
+    // with it), its total and the positions its plan serves. Valid until a
+    // winner.
+    struct rentahead {
+        int iteration = 0;
+        std::int64_t total = 0;
+        std::vector<std::uint64_t> served;
+    };
+    std::unordered_map<std::uint64_t, std::vector<rentahead>> rentsahead;
+    // The list of the plan the rent decision improves.
+    const listindex *rententries = nullptr;
+    int iterationsleft = 0; // iterations of the rent decision after this one
+    int rentreach = 0;      // trials the next batch evaluates ahead (0: start again)
+    static constexpr int kMinRentAheadPerThread = 2;
+    static constexpr int kMaxRentAheadPerThread = 16;
+    std::vector<trialcrew::aheadtrial> aheadtrials; // scratch of planrentsahead
+    std::vector<int> aheadat;                       // its iterations, after the one in hand
+    std::vector<std::vector<int>> aheadalso;        // per iteration: the targets passed
+    std::unordered_set<std::uint64_t> aheadnames;   // scheduled in the round
+    // Per iteration while no winner has recounted the unallocated entries:
+    // the positions named like its target, once known.
+    std::vector<std::vector<int>> targetsnamed;
+    std::vector<char> targetsknown;
     // Purchase totals evaluated ahead, by the `processed` count of the
     // iteration they belong to; valid until a purchase is kept.
     std::unordered_map<int, std::int64_t> ahead;
@@ -196,8 +224,16 @@ private:
                            int numrent);
     void fastgenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
                       int numrent);
-    void sidebysidegenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
-                            int numrent);
+    void aheadgenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
+                       int numrent);
+    bool servestarget(const std::vector<std::uint64_t> &served, int iteration);
+    const std::vector<int> &targetpositions(int iteration);
+    const rentahead *validahead(const rentstruct &named, int iteration);
+    bool takeahead(const rentstruct &named, int iteration, std::int64_t &total);
+    void planrentsahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from);
+    void collectahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from, int reach,
+                      int &reached);
+    void droprentsahead();
     void keepwinner(Asolution &onesolution);
     // Makes the allocation of `work`, attached to the engine and freshly
     // initialised, the engine's base, costed here.

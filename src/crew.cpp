@@ -14,39 +14,33 @@ void trialcrew::follow(const trialengine &leader) {
     this->leader = &leader;
     leader.shareentries();
     purchasetotals.clear();
+    commits.clear();
     pool.run(static_cast<int>(followers.size()), [&](int k, int) {
         follower &f = *followers[static_cast<std::size_t>(k)];
         f.cars = carsdata;
         f.engine.follow(leader, f.solution);
+        f.committed = 0;
     });
     synced = true;
 }
 
-void trialcrew::evaluaterents(trialengine &leader, const rentstruct *named, int count,
-                              std::int64_t *totals) {
-    misses.clear();
-    for (int k = 0; k < count; ++k) {
-        if (const auto total = leader.remembered(named[k]))
-            totals[k] = *total;
-        else
-            misses.push_back(k);
-    }
-    if (misses.empty())
+void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count) {
+    if (count == 0)
         return;
     if (!synced)
         follow(leader);
-    evaluatedby.assign(static_cast<std::size_t>(count), -1);
-    pool.run(static_cast<int>(misses.size()), [&](int m, int worker) {
-        const int k = misses[static_cast<std::size_t>(m)];
-        trialengine &engine = followers[static_cast<std::size_t>(worker)]->engine;
-        totals[k] = engine.evaluaterent(named[k]);
-        engine.takeback();
-        evaluatedby[static_cast<std::size_t>(k)] = worker;
+    pool.run(count, [&](int k, int worker) {
+        follower &f = *followers[static_cast<std::size_t>(worker)];
+        catchup(f);
+        aheadtrial &t = trials[k];
+        t.total = f.engine.evaluaterentwith(t.named, *t.alsorented, t.served);
+        f.engine.takeback();
     });
-    for (const int k : misses)
-        leader.takeremembered(
-            followers[static_cast<std::size_t>(evaluatedby[static_cast<std::size_t>(k)])]->engine,
-            named[k]);
+}
+
+void trialcrew::catchup(follower &f) {
+    for (; f.committed < commits.size(); ++f.committed)
+        f.engine.commitrent(commits[f.committed]);
 }
 
 // The leader commits its kept trial, or the trial of `added`, while each
@@ -59,13 +53,18 @@ void trialcrew::commitrent(trialengine &leader, const rentstruct &added,
             leaderfirst();
             leader.commitrent(added);
         } else {
-            followers[static_cast<std::size_t>(k - 1)]->engine.commitrent(added);
+            follower &f = *followers[static_cast<std::size_t>(k - 1)];
+            catchup(f);
+            f.engine.commitrent(added);
         }
     });
+    commits.clear();
+    for (auto &f : followers)
+        f->committed = 0;
 }
 
 void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals) {
-    assert(synced);
+    assert(synced && commits.empty());
     auto keyof = [](const purchase &p) { return purchasekey(p.type, p.record.AvailableTime); };
     // Each type and day is evaluated once: the first time the batch holds it.
     misses.clear();
@@ -101,6 +100,7 @@ void trialcrew::judgepurchases(const purchase *purchases, int count, const judge
     assert(leader != nullptr);
     ran.assign(static_cast<std::size_t>(count), 0);
     synced = false;
+    commits.clear();
     std::atomic<int> cutoff{count}; // the first purchase found kept so far
     pool.run(count, [&](int k, int worker) {
         const std::function<bool()> wanted = [&] { return k <= cutoff.load(); };

@@ -34,18 +34,32 @@ public:
     void fallbehind() {
         synced = false;
         leader = nullptr;
+        commits.clear();
     }
 
     // ---- Rent trials ----
-    // totals[k] = the leader's evaluaterent(named[k]) for k < count, the
-    // remembered ones from its memo, the others evaluated by the followers
-    // and handed to the memo in order. The leader's base stays as it is.
-    void evaluaterents(trialengine &leader, const rentstruct *named, int count,
-                       std::int64_t *totals);
-    // The leader's commitrent(added), after `leaderfirst`, which may use
-    // the leader alone, and the same commit on every follower, side by side.
+    // The leader committed `added` alone: the followers commit it too before
+    // their next rent trial, so they end on the same base.
+    void committed(const rentstruct &added) {
+        if (synced)
+            commits.push_back(added);
+    }
+    // The leader's commitrent(added), after `leaderfirst`, which may use the
+    // leader alone, and the same commit on every follower, side by side.
     void commitrent(trialengine &leader, const rentstruct &added,
                     const std::function<void()> &leaderfirst);
+    // One rent trial evaluated ahead: the trial renting `named` on the
+    // leader's base with the entries at `alsorented` rented too.
+    struct aheadtrial {
+        rentstruct named{};
+        const std::vector<int> *alsorented = nullptr;
+        std::int64_t total = 0;            // filled in
+        std::vector<std::uint64_t> served; // filled in: bit per position served
+    };
+    // Evaluates trials[k] for every k < count side by side on the followers,
+    // as the leader's evaluaterentwith would; neither the leader nor its memo
+    // is touched.
+    void evaluateahead(trialengine &leader, aheadtrial *trials, int count);
 
     // ---- Purchase trials ----
     // One purchase to evaluate against the leader's base: a car of `type`
@@ -81,14 +95,19 @@ private:
         CarArray cars{};    // the planner's car types as of the last sync
         Asolution solution; // its order list stays empty: the leader's entries are read
         trialengine engine{cars};
+        std::size_t committed = 0; // of the leader's commits since the last sync
     };
     const CarArray &carsdata;
     // The engine the followers took their base and car types from last,
     // while its base stays as they took it.
     const trialengine *leader = nullptr;
     worker_pool pool;
+    void catchup(follower &f);
     std::vector<std::unique_ptr<follower>> followers; // one per thread of the pool
     bool synced = false;                              // the followers hold the leader's base
+    // The leader's commits since the followers took its base, which each
+    // follower makes too before its next rent trial.
+    std::vector<rentstruct> commits;
     // Scratch of one batch.
     std::vector<int> misses;
     std::vector<int> evaluatedby;

@@ -70,6 +70,27 @@ public:
     // The rent set's newest element `added` joins the base: the kept trial,
     // which must be its trial, or else the trial of `added` itself.
     void commitrent(const rentstruct &added);
+    // Makes the trial renting `named` the one applytrial writes, without
+    // evaluating it here or asking the memo.
+    void selectrent(const rentstruct &named);
+
+    // ---- Rent trials evaluated ahead ----
+    // The total of the base plan with `named` rented and the entries at
+    // `alsorented` (positions in list order) rented too: the plan the base
+    // gives once those entries have joined the rent set. `served` receives a
+    // bit per position that plan serves. Nothing is remembered; takeback
+    // undoes it, and it is never applied.
+    std::int64_t evaluaterentwith(const rentstruct &named, const std::vector<int> &alsorented,
+                                  std::vector<std::uint64_t> &served);
+    // Remembers `total` and `served` as the trial renting `named`, as
+    // evaluaterent remembers a trial it has run.
+    void remembertotal(const rentstruct &named, std::int64_t total,
+                       std::vector<std::uint64_t> served);
+    // The positions served in the remembered trial renting `named`, if any.
+    const std::vector<std::uint64_t> *rememberedserved(const rentstruct &named) const;
+    // A digest of every remembered rent trial (name, total and positions
+    // served), the same for the same memo whatever order it was filled in.
+    std::uint64_t rememberedigest() const;
 
     // ---- Purchase trials (the planner has bought the car already) ----
     // The total of the plan with the car just bought of `type`, which takes
@@ -199,6 +220,14 @@ private:
         }
     };
     TrialSteps trial;
+    // Positions a trial evaluated ahead rents besides its named entry: flag
+    // per position, the last one, and the last one the base serves (those
+    // the trial must plan itself); -1 for none.
+    struct AlsoRented {
+        std::vector<char> flag;
+        int last = -1;
+        int lastserved = -1;
+    } also;
     // The trial last evaluated: how to run it again, and whether it is run.
     struct Pending {
         int first = 0;
@@ -206,6 +235,7 @@ private:
         std::uint64_t key = 0; // the entry name it rents, or kNoKey
         int extratype = 0;     // the type of the car only it has, or 0
         bool ran = false;      // its steps are made on the attached solution
+        bool ahead = false;    // evaluated with entries rented too: never applied
     } pending;
 
     // ---- Differences between the trial and the base ----
@@ -319,6 +349,8 @@ private:
     // ---- Memo (trials_memo.cpp) ----
     Outcome runpending();
     void remembertrial(std::uint64_t key, std::int64_t total);
+    void servedintrial(std::vector<std::uint64_t> &served) const;
+    void remember(std::uint64_t key, std::int64_t total, std::vector<std::uint64_t> served);
     void forgettrials(const rentstruct &added);
 
     // Where a car's entries stand in the per-car tables.

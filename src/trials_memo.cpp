@@ -33,7 +33,7 @@ std::int64_t trialengine::evaluaterent(const rentstruct &named) {
 }
 
 void trialengine::applytrial() {
-    assert(leads);
+    assert(leads && !pending.ahead);
     if (!pending.ran)
         runpending();
     finishtrial();
@@ -104,19 +104,73 @@ void trialengine::commitpurchase(std::int64_t rent, std::int64_t fleet) {
 
 // Keeps the total of the trial just run, with which entries it serves.
 void trialengine::remembertrial(std::uint64_t key, std::int64_t total) {
+    std::vector<std::uint64_t> served;
+    servedintrial(served);
+    remember(key, total, std::move(served));
+}
+
+void trialengine::remember(std::uint64_t key, std::int64_t total,
+                           std::vector<std::uint64_t> served) {
     if (memo.trials.size() >= kMaxRemembered)
         memo.trials.clear();
     CachedTrial &cached = memo.trials[key];
     cached.total = total;
-    cached.allocated = base->served;
+    cached.allocated = std::move(served);
+}
+
+// The positions the trial just run serves: the base's, but where it planned
+// a step itself.
+void trialengine::servedintrial(std::vector<std::uint64_t> &served) const {
+    served = base->served;
     for (std::size_t j = 0; j < trial.at.size(); ++j) {
         const int position = trial.at[j];
         const std::uint64_t bit = std::uint64_t{1} << (position % 64);
         if (trial.logs[j].allocated)
-            cached.allocated[position / 64] |= bit;
+            served[position / 64] |= bit;
         else
-            cached.allocated[position / 64] &= ~bit;
+            served[position / 64] &= ~bit;
     }
+}
+
+void trialengine::selectrent(const rentstruct &named) {
+    const Span span = table->index->spanof(named);
+    pending = Pending{span.first, span.last, entrykey(named.onumber, named.index), 0, false};
+}
+
+// The trial starts at the first position it must plan: its named entry's
+// first, or an earlier one rented too that the base serves.
+std::int64_t trialengine::evaluaterentwith(const rentstruct &named,
+                                           const std::vector<int> &alsorented,
+                                           std::vector<std::uint64_t> &served) {
+    const Span span = table->index->spanof(named);
+    int first = span.first;
+    also.flag.resize(table->views.size(), 0);
+    for (const int position : alsorented) {
+        also.flag[static_cast<std::size_t>(position)] = 1;
+        also.last = std::max(also.last, position);
+        if (base->steps[static_cast<std::size_t>(position)].allocated) {
+            also.lastserved = std::max(also.lastserved, position);
+            first = std::min(first, position);
+        }
+    }
+    pending = Pending{first, span.last, entrykey(named.onumber, named.index), 0, false, true};
+    const Outcome outcome = runpending();
+    for (const int position : alsorented)
+        also.flag[static_cast<std::size_t>(position)] = 0;
+    also.last = -1;
+    also.lastserved = -1;
+    servedintrial(served);
+    return base->rent + base->fleet + outcome.rent + outcome.fleet;
+}
+
+void trialengine::remembertotal(const rentstruct &named, std::int64_t total,
+                                std::vector<std::uint64_t> served) {
+    remember(entrykey(named.onumber, named.index), total, std::move(served));
+}
+
+const std::vector<std::uint64_t> *trialengine::rememberedserved(const rentstruct &named) const {
+    const auto cached = memo.trials.find(entrykey(named.onumber, named.index));
+    return cached == memo.trials.end() ? nullptr : &cached->second.allocated;
 }
 
 // Drops the remembered trials in which an entry named by `added` is served.
@@ -130,4 +184,26 @@ void trialengine::forgettrials(const rentstruct &added) {
                      ((it->second.allocated[k / 64] >> (k % 64)) & 1) != 0;
         it = serves ? memo.trials.erase(it) : std::next(it);
     }
+}
+
+namespace {
+
+std::uint64_t mixed(std::uint64_t value) {
+    value += 0x9e3779b97f4a7c15ULL;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+    return value ^ (value >> 31);
+}
+
+} // namespace
+
+std::uint64_t trialengine::rememberedigest() const {
+    std::uint64_t digest = mixed(memo.trials.size());
+    for (const auto &[key, cached] : memo.trials) {
+        std::uint64_t one = mixed(key) ^ mixed(static_cast<std::uint64_t>(cached.total) + 1);
+        for (const std::uint64_t word : cached.allocated)
+            one = mixed(one ^ word);
+        digest += one;
+    }
+    return digest;
 }

@@ -42,7 +42,8 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
     int planat = first; // the positions before it make the base's steps
     while (k < count) {
         if (k == planat) {
-            if (diff.cars == 0 && k > lastnamed && (diff.cells == 0 || deadcells(k)))
+            if (diff.cars == 0 && k > lastnamed && k > also.lastserved &&
+                (diff.cells == 0 || deadcells(k)))
                 break;
             planat = nextplanned(k, lastnamed, key);
             if (planat == count)
@@ -53,7 +54,8 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
         const EntryView &entry = table->views[k];
         const StepLog &basestep = base->steps[k];
         StepLog log;
-        const bool named = key != kNoKey && entrykey(entry.onumber, entry.index) == key;
+        const bool named = (key != kNoKey && entrykey(entry.onumber, entry.index) == key) ||
+                           (k <= also.last && also.flag[k] != 0);
         choice.shopfrom = entry.sttime;
         const Decision decision = base->rented[k] || named ? Decision::rent : decide(k, choice);
         if (decision == Decision::base) {
@@ -105,6 +107,13 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
     for (int k = from; k < count; ++k) {
         if (k <= lastnamed && entrykey(table->views[k].onumber, table->views[k].index) == key)
             return k;
+        // Rented too, as a position the rent set names: the base's step where
+        // the base rents it as well.
+        if (k <= also.last && also.flag[k] != 0) {
+            if (base->steps[k].allocated)
+                return k;
+            continue;
+        }
         if (!replayable(k))
             return k;
     }

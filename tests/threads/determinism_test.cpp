@@ -85,4 +85,70 @@ INSTANTIATE_TEST_SUITE_P(Generated, EveryThreadCount, ::testing::ValuesIn(kCases
                              return std::string(info.param.name);
                          });
 
+// Rent iterations evaluated ahead on several threads: winners among
+// iterations without, with one candidate an iteration (window 0) and many.
+// The plan, the trial count and what the planner remembers of its trials
+// end as on one thread, and some trials evaluated ahead were dropped at a
+// winner, so the case reaches past one.
+struct AheadCase {
+    const char *name;
+    const char *profile;
+    int entries;
+    int types;
+    int seed;
+    const char *answers;
+};
+
+const AheadCase kAheadCases[] = {
+    {"OneCandidate", "scarce", 400, 3, 31, "0\na\nn\na\n"},
+    {"ManyCandidates", "scarce", 400, 4, 32, "5\na\nn\na\n"},
+    {"RequiredWithSubstitutes", "subs", 400, 5, 35, "6\nr\na\na\n"},
+    {"AfterPurchases", "buy", 300, 4, 34, "0\na\nn\na\n"},
+};
+
+void PrintTo(const AheadCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class EvaluatedAhead : public ::testing::TestWithParam<AheadCase> {};
+
+TEST_P(EvaluatedAhead, EndsAsOneThreadDoes) {
+    const AheadCase c = GetParam();
+    testutil::TempDir dir;
+    const std::string problem = testutil::generate(c.profile, c.entries, c.types, c.seed, dir);
+    struct Run {
+        Outcome outcome;
+        std::uint64_t remembered = 0;
+        long long dropped = 0;
+    };
+    const auto runon = [&](int threads) {
+        testutil::TempDir runs;
+        auto planner = std::make_unique<companyclass>();
+        planner->threads = threads;
+        std::istringstream in(problem + "\n" + runs.file("out.rsl") + "\n" + c.answers);
+        std::ostringstream out;
+        planner->Run(in, out);
+        return Run{Outcome{testutil::readfile(runs.file("out.rsl")),
+                           planner->bestsolution.totalcost, planner->bestsolution.totalcost1,
+                           planner->trials},
+                   planner->rememberedigest(), planner->droppedahead()};
+    };
+    const Run single = runon(1);
+    ASSERT_GT(single.outcome.trials, 0) << "the case makes no rent trials";
+    EXPECT_EQ(single.dropped, 0);
+    for (const int threads : {2, 3, 8}) {
+        const Run many = runon(threads);
+        EXPECT_EQ(many.outcome.result, single.outcome.result) << threads << " threads";
+        EXPECT_EQ(many.outcome.total, single.outcome.total) << threads << " threads";
+        EXPECT_EQ(many.outcome.trials, single.outcome.trials) << threads << " threads";
+        EXPECT_EQ(many.remembered, single.remembered) << threads << " threads";
+        EXPECT_GT(many.dropped, 0) << threads << " threads: no winner after trials evaluated ahead";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, EvaluatedAhead, ::testing::ValuesIn(kAheadCases),
+                         [](const ::testing::TestParamInfo<AheadCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
