@@ -312,6 +312,8 @@ void companyclass::rentiterations(Asolution &onesolution, bool report) {
     engine.detach();
     const listindex &entries = onesolution.positions();
     rententries = &entries;
+    rentseen = 0;
+    rentwinners = 0;
     int totalnumrent = countunallocated(onesolution);
     planchanged = false;
     for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
@@ -464,6 +466,7 @@ void companyclass::aheadgenerate(Asolution &onesolution, const ovlsetarray &ovls
     }
     const rentstruct added = chosen != 0 ? ovlset[chosen] : ovlset[numoverlap];
     rentset[numrent] = added;
+    ++rentseen;
     if (chosen == 0) {
         engine.commitrent(added);
         crew->committed(added);
@@ -475,6 +478,7 @@ void companyclass::aheadgenerate(Asolution &onesolution, const ovlsetarray &ovls
         keepwinner(onesolution);
         engine.takeback();
     });
+    ++rentwinners;
     // It changes the base the later iterations were evaluated against.
     droprentsahead();
 }
@@ -573,8 +577,13 @@ void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int
     const int threads = crew->threads();
     if (rentreach == 0)
         rentreach = kMinRentAheadPerThread * threads;
-    const int further = std::min({iterationsleft, kMaxRentSet - iteration,
-                                  static_cast<int>(unallocated.size()) - iteration});
+    int further = std::min({iterationsleft, kMaxRentSet - iteration,
+                            static_cast<int>(unallocated.size()) - iteration});
+    // An iteration further ahead is less likely to be reached before a
+    // winner: no further than half as far again as the iterations each
+    // winner has come after so far.
+    if (rentwinners > 0)
+        further = std::min(further, std::max(1, 3 * rentseen / (2 * rentwinners)));
     int reached = further;
     for (bool first = true;; first = false) {
         collectahead(ovlset, numoverlap, iteration, from, first ? rentreach : -1, reached);

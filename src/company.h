@@ -164,6 +164,8 @@ private:
     const listindex *rententries = nullptr;
     int iterationsleft = 0; // iterations of the rent decision after this one
     int rentreach = 0;      // trials the next batch evaluates ahead (0: start again)
+    int rentseen = 0;       // iterations taken with a crew in this rent decision
+    int rentwinners = 0;    // of those, with a winner
     static constexpr int kMinRentAheadPerThread = 2;
     static constexpr int kMaxRentAheadPerThread = 16;
     std::vector<trialcrew::aheadtrial> aheadtrials; // scratch of planrentsahead
