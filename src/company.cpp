@@ -627,11 +627,17 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
     int numlater = 0;
     int d = 1;
     for (; d <= reached && (reach < 0 || static_cast<int>(aheadtrials.size()) < reach); ++d) {
+        // A target whose name stands on an entry the base serves changes the
+        // base: every trial after it would plan that change again.
+        const std::vector<int> &passed = targetpositions(iteration + d - 1);
+        if (std::any_of(passed.begin(), passed.end(),
+                        [&](int k) { return engine.servedinbase(k); }))
+            break;
         if (static_cast<int>(aheadalso.size()) <= d)
             aheadalso.resize(static_cast<std::size_t>(d) + 1);
         std::vector<int> &also = aheadalso[static_cast<std::size_t>(d)];
         also = aheadalso[static_cast<std::size_t>(d) - 1];
-        for (const int k : targetpositions(iteration + d - 1))
+        for (const int k : passed)
             also.insert(std::lower_bound(also.begin(), also.end(), k), k);
         overlapat(*rententries, unallocated[static_cast<std::size_t>(iteration + d - 1)], later,
                   numlater);

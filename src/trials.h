@@ -123,6 +123,10 @@ public:
     // list order (the entries its rent set names among them).
     std::int64_t basetotal() const { return base->rent + base->fleet; }
     void unservedinbase(std::vector<int> &positions) const;
+    bool servedinbase(int position) const {
+        return ((base->served[static_cast<std::size_t>(position / 64)] >> (position % 64)) & 1) !=
+               0;
+    }
 
     // ---- Statistics ----
     long long trialsteps() const { return counts.steps; }
