@@ -333,7 +333,6 @@ private:
     void summarizeshop();
     bool anydiffday(Side side, int first, int last) const;
     template <typename Visit> bool anydifferingcarof(int type, Visit visit) const;
-    template <typename Visit> bool anydifferingcar(const EntryView &entry, Visit visit) const;
 
     // ---- Running a trial (trials_run.cpp) ----
     Outcome runtrial(int first, int lastnamed, std::uint64_t key, int extratype);
@@ -376,22 +375,13 @@ template <typename Visit> bool trialengine::anydifferingcarof(int type, Visit vi
     return false;
 }
 
-// Calls visit(type, number, place) for each car of a type the entry searches
-// whose state differs from the base's, until visit returns true; says whether
-// it did.
-template <typename Visit>
-bool trialengine::anydifferingcar(const EntryView &entry, Visit visit) const {
-    return rule.anysearchedtype(entry, [&](int type, int place) {
-        return anydifferingcarof(type, [&](int number) { return visit(type, number, place); });
-    });
-}
-
 inline void trialengine::undostep(const StepLog &log) {
     if (!log.allocated)
         return;
     // Steps are undone newest first, so the cells freed are the step's own.
     assert(!log.booking.made || work->maintshop.holds(log.booking, ACar{log.type, log.number, 0}));
-    work->maintshop.unbook(log.booking);
+    if (log.booking.made)
+        work->maintshop.unbook(log.booking);
     CarStatType &state = work->cars[log.type][log.number];
     state.AvailableTime = log.before.AvailableTime;
     state.LeftTime = log.before.LeftTime;
@@ -401,8 +391,9 @@ inline void trialengine::undostep(const StepLog &log) {
 inline void trialengine::redostep(int position, const StepLog &log) {
     if (!log.allocated)
         return;
-    const ACar named{log.type, log.number, table->views[position].onumber};
-    work->maintshop.rebook(log.booking, named);
+    if (log.booking.made)
+        work->maintshop.rebook(log.booking,
+                               ACar{log.type, log.number, table->views[position].onumber});
     CarStatType &state = work->cars[log.type][log.number];
     state.AvailableTime = log.after.AvailableTime;
     state.LeftTime = log.after.LeftTime;

@@ -205,24 +205,36 @@ bool trialengine::differingcarslose(int position) {
     const StepLog &basestep = base->steps[position];
     if (basestep.allocated && cardiffersnow(basestep.type, basestep.number))
         return false;
-    const int duration = entry.endtime - entry.sttime;
+    const int day = entry.sttime;
+    const int duration = entry.endtime - day;
     const bool shop = work->maintshop.Maintenance;
     const Best best = basechoice(position);
     int shopfrom = basestep.shopfrom;
-    // Whether the trial's car (type, number) at `place` would beat the base's choice.
-    const bool beaten = anydifferingcar(entry, [&](int type, int number, int place) {
-        const CarStatType &state = work->cars[type][number];
-        if (state.AvailableTime > entry.sttime)
+    const bool beaten = rule.anysearchedtype(entry, [&](int type, int place) {
+        if (diff.pertype[type] == 0)
             return false;
-        const bool maint = shop && rule.needsmaintenance(state, type, duration);
-        if (!best.beatenby(rule.servingcost(type, duration, maint), state.LeftTime,
-                           candidaterank(place, number)))
+        const std::int64_t ready = rule.servingcost(type, duration);
+        const std::int64_t serviced = rule.servingcost(type, duration, true);
+        // No car of a type dearer than the base's choice beats it.
+        if (best.have && std::min(ready, serviced) > best.cost)
             return false;
-        if (maint && knownnorun(type, number, entry.sttime)) {
-            shopfrom = std::min(shopfrom, state.AvailableTime);
-            return false;
-        }
-        return true;
+        const int utime = carsdata[type].Utime;
+        const OneCarArray &cars = work->cars[type];
+        // Whether the trial's car `number` would beat the base's choice.
+        return anydifferingcarof(type, [&](int number) {
+            const CarStatType &state = cars[number];
+            if (state.AvailableTime > day)
+                return false;
+            const int left = state.LeftTime;
+            const bool maint = shop && left < duration && left != utime;
+            if (!best.beatenby(maint ? serviced : ready, left, candidaterank(place, number)))
+                return false;
+            if (maint && knownnorun(type, number, day)) {
+                shopfrom = std::min(shopfrom, state.AvailableTime);
+                return false;
+            }
+            return true;
+        });
     });
     if (beaten)
         return false;
@@ -244,26 +256,38 @@ bool trialengine::differingcarwins(int position, Choice &choice) {
     Best best = basechoice(position);
     bool won = false;
     choice.shopfrom = basestep.shopfrom;
-    anydifferingcar(entry, [&](int type, int number, int place) {
-        const CarStatType &state = work->cars[type][number];
-        if (state.AvailableTime > day)
+    rule.anysearchedtype(entry, [&](int type, int place) {
+        if (diff.pertype[type] == 0)
             return false;
-        const bool maint = shop && rule.needsmaintenance(state, type, duration);
-        const std::int64_t cost = rule.servingcost(type, duration, maint);
-        const int left = state.LeftTime;
-        const int rank = candidaterank(place, number);
-        if (!best.beatenby(cost, left, rank))
+        const std::int64_t ready = rule.servingcost(type, duration);
+        const std::int64_t serviced = rule.servingcost(type, duration, true);
+        // The best only gets better, so a type dearer than it has no car to try.
+        if (best.have && std::min(ready, serviced) > best.cost)
             return false;
-        int runday = -1;
-        if (maint) {
-            runday = latestrunof(type, number, day);
-            if (runday < state.AvailableTime) {
-                choice.shopfrom = std::min(choice.shopfrom, state.AvailableTime);
+        const int utime = carsdata[type].Utime;
+        const OneCarArray &cars = work->cars[type];
+        anydifferingcarof(type, [&](int number) {
+            const CarStatType &state = cars[number];
+            if (state.AvailableTime > day)
                 return false;
+            const int left = state.LeftTime;
+            const bool maint = shop && left < duration && left != utime;
+            const std::int64_t cost = maint ? serviced : ready;
+            const int rank = candidaterank(place, number);
+            if (!best.beatenby(cost, left, rank))
+                return false;
+            int runday = -1;
+            if (maint) {
+                runday = latestrunof(type, number, day);
+                if (runday < state.AvailableTime) {
+                    choice.shopfrom = std::min(choice.shopfrom, state.AvailableTime);
+                    return false;
+                }
             }
-        }
-        won = true;
-        best.take(choice, type, number, cost, left, rank, runday);
+            won = true;
+            best.take(choice, type, number, cost, left, rank, runday);
+            return false;
+        });
         return false;
     });
     return won;
