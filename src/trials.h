@@ -173,8 +173,9 @@ private:
     // ---- Base log ----
     // The base allocation (the rent set of the earlier iterations, for a
     // purchase the fleet so far), step by step. scan[k] and bit k of `served`
-    // follow from steps[k] and rented[k] and are written by describestep only.
-    // Written into the engine's own record, which `base` names.
+    // and of `booked` follow from steps[k] and rented[k] and are written by
+    // describestep only. Written into the engine's own record, which `base`
+    // names.
     struct ScanInfo {
         int shopfrom;
         int keepfirst;
@@ -187,6 +188,7 @@ private:
         std::vector<char> rented;          // per position: named by the rent set so far
         std::vector<ScanInfo> scan;        // what a trial's scan tests of the step
         std::vector<std::uint64_t> served; // bit per position: served in the base
+        std::vector<std::uint64_t> booked; // bit per position: served with a shop booking
         std::int64_t rent = 0;             // the base plan's totals
         std::int64_t fleet = 0;
     };
@@ -232,6 +234,8 @@ private:
         int last = -1;
         int lastserved = -1;
     } also;
+    // The cars as the trial in hand found them, which it gives back on undo.
+    CarStatArray startcars{};
     // The trial last evaluated: how to run it again, and whether it is run.
     struct Pending {
         int first = 0;
@@ -314,6 +318,8 @@ private:
     void materialize();
     // Hot in every trial: defined below so that each file inlines them.
     void undostep(const StepLog &log);
+    void unbookstep(const StepLog &log);
+    void savecars();
     void redostep(int position, const StepLog &log);
     void movebase(int position);
     void finishtrial();
@@ -386,6 +392,11 @@ inline void trialengine::undostep(const StepLog &log) {
     state.AvailableTime = log.before.AvailableTime;
     state.LeftTime = log.before.LeftTime;
     state.CostIncurred -= log.cost;
+}
+
+inline void trialengine::unbookstep(const StepLog &log) {
+    assert(work->maintshop.holds(log.booking, ACar{log.type, log.number, 0}));
+    work->maintshop.unbook(log.booking);
 }
 
 inline void trialengine::redostep(int position, const StepLog &log) {

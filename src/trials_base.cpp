@@ -10,6 +10,8 @@
 //   copied by the planner as the plain rules do; the rent set's new element
 //   then becomes part of the base by adopting that trial's steps (or, for the
 //   target, by one more trial).
+#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <limits>
 
@@ -39,6 +41,7 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     ownlog.steps.resize(count);
     ownlog.scan.resize(count);
     ownlog.served.assign((count + 63) / 64, 0);
+    ownlog.booked.assign((count + 63) / 64, 0);
     base_at = 0;
     memo.trials.clear();
     memo.purchases.clear();
@@ -82,6 +85,10 @@ void trialengine::describestep(int position) {
         ownlog.served[position / 64] |= bit;
     else
         ownlog.served[position / 64] &= ~bit;
+    if (log.allocated && log.booking.made)
+        ownlog.booked[position / 64] |= bit;
+    else
+        ownlog.booked[position / 64] &= ~bit;
 }
 
 void trialengine::setbasestep(int position, const StepLog &log) {
@@ -149,19 +156,40 @@ void trialengine::finishtrial() {
     trial.end = count;
 }
 
-// Takes the trial's steps back, newest first, leaving the base state before
-// its first position.
+// Takes the trial's steps back, leaving the base state before its first
+// position. Every booking the trial made holds cells of its own, so they are
+// freed in any order, and only the steps with one are visited: the cars take
+// back the states the trial found them in.
 void trialengine::undotrial() {
-    int k = trial.end;
-    for (std::size_t j = trial.at.size(); j-- > 0;) {
-        const int own = trial.at[j];
-        while (--k > own)
-            undostep(base->steps[k]);
-        undostep(trial.logs[j]);
+    std::size_t own = 0;
+    const int words = static_cast<int>(base->booked.size());
+    for (int w = trial.first / 64; w < words && w * 64 < trial.end; ++w) {
+        std::uint64_t bits = base->booked[w];
+        if (w == trial.first / 64)
+            bits &= ~std::uint64_t{0} << (trial.first % 64);
+        for (; bits != 0; bits &= bits - 1) {
+            const int k = w * 64 + std::countr_zero(bits);
+            if (k >= trial.end)
+                break;
+            while (own < trial.at.size() && trial.at[own] < k)
+                ++own;
+            if (own < trial.at.size() && trial.at[own] == k)
+                continue; // the trial's own step, undone below
+            unbookstep(base->steps[k]);
+        }
     }
-    while (--k >= trial.first)
-        undostep(base->steps[k]);
+    for (const StepLog &log : trial.logs)
+        if (log.allocated && log.booking.made)
+            unbookstep(log);
+    for (int t = 1; t <= rule.types(); ++t)
+        std::copy_n(startcars[t].begin(), carsdata[t].Stock + 1, work->cars[t].begin());
     trial.start(trial.first);
+}
+
+// Keeps the cars' states for undotrial; a type's cars past its Stock are never used.
+void trialengine::savecars() {
+    for (int t = 1; t <= rule.types(); ++t)
+        std::copy_n(work->cars[t].begin(), carsdata[t].Stock + 1, startcars[t].begin());
 }
 
 // Makes the trial's steps again on the base state before its first position.

@@ -38,7 +38,7 @@ void trialengine::check() const {
         require(table->searched[k] == rule.searchmask(view), "a search mask is stale");
     }
 
-    // The base's scan records and served bits follow from its steps.
+    // The base's scan records, served and booked bits follow from its steps.
     constexpr int kNever = std::numeric_limits<int>::max();
     for (int k = 0; k < count; ++k) {
         const StepLog &log = base->steps[k];
@@ -58,6 +58,9 @@ void trialengine::check() const {
         require(info.rank == rank, "a scan record's rank differs from its step");
         const bool served = ((base->served[k / 64] >> (k % 64)) & 1) != 0;
         require(served == log.allocated, "a served bit differs from its step");
+        const bool booked = ((base->booked[k / 64] >> (k % 64)) & 1) != 0;
+        require(booked == (log.allocated && log.booking.made),
+                "a booked bit differs from its step");
     }
 
     // The steps the scan settled with a lowered shopfrom: in order, from the

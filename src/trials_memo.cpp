@@ -14,6 +14,7 @@
 
 trialengine::Outcome trialengine::runpending() {
     movebase(pending.first);
+    savecars();
     const Outcome outcome =
         runtrial(pending.first, pending.lastnamed, pending.key, pending.extratype);
     pending.ran = true;
