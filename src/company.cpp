@@ -472,12 +472,13 @@ void companyclass::aheadgenerate(Asolution &onesolution, const ovlsetarray &ovls
         crew->committed(added);
         return;
     }
-    // The winner is planned and copied while the followers commit it.
-    crew->commitrent(engine, added, [&] {
-        engine.selectrent(ovlset[chosen]);
-        keepwinner(onesolution);
-        engine.takeback();
-    });
+    engine.selectrent(ovlset[chosen]);
+    keepwinner(onesolution);
+    engine.takeback();
+    engine.commitrent(added);
+    // The followers take the new base in their next tasks, side by side,
+    // rather than all at once now.
+    crew->leaderchanged();
     ++rentwinners;
     // It changes the base the later iterations were evaluated against.
     droprentsahead();

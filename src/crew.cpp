@@ -1,5 +1,6 @@
 #include "crew.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 
@@ -20,51 +21,49 @@ void trialcrew::follow(const trialengine &leader) {
         f.cars = carsdata;
         f.engine.follow(leader, f.solution);
         f.committed = 0;
+        f.current = true;
     });
     synced = true;
 }
 
+// Followers that have fallen behind take the leader's base afresh in their
+// first task, side by side, rather than all at once before the batch.
 void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count) {
     if (count == 0)
         return;
-    if (!synced)
-        follow(leader);
+    if (!synced) {
+        this->leader = &leader;
+        leader.shareentries();
+        purchasetotals.clear();
+        commits.clear();
+        for (auto &f : followers)
+            f->current = false;
+        synced = true;
+    }
     pool.run(count, [&](int k, int worker) {
         follower &f = *followers[static_cast<std::size_t>(worker)];
-        catchup(f);
+        catchup(leader, f);
         aheadtrial &t = trials[k];
         t.total = f.engine.evaluaterentwith(t.named, *t.alsorented, t.served);
         f.engine.takeback();
     });
 }
 
-void trialcrew::catchup(follower &f) {
+void trialcrew::catchup(const trialengine &leader, follower &f) {
+    if (!f.current) {
+        f.cars = carsdata;
+        f.engine.follow(leader, f.solution);
+        f.committed = commits.size();
+        f.current = true;
+    }
     for (; f.committed < commits.size(); ++f.committed)
         f.engine.commitrent(commits[f.committed]);
 }
 
-// The leader commits its kept trial, or the trial of `added`, while each
-// follower commits the trial of `added`; all end on the same base.
-void trialcrew::commitrent(trialengine &leader, const rentstruct &added,
-                           const std::function<void()> &leaderfirst) {
-    const int tasks = synced ? static_cast<int>(followers.size()) + 1 : 1;
-    pool.run(tasks, [&](int k, int) {
-        if (k == 0) {
-            leaderfirst();
-            leader.commitrent(added);
-        } else {
-            follower &f = *followers[static_cast<std::size_t>(k - 1)];
-            catchup(f);
-            f.engine.commitrent(added);
-        }
-    });
-    commits.clear();
-    for (auto &f : followers)
-        f->committed = 0;
-}
-
 void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals) {
-    assert(synced && commits.empty());
+    assert(
+        synced && commits.empty() &&
+        std::all_of(followers.begin(), followers.end(), [](const auto &f) { return f->current; }));
     auto keyof = [](const purchase &p) { return purchasekey(p.type, p.record.AvailableTime); };
     // Each type and day is evaluated once: the first time the batch holds it.
     misses.clear();

@@ -3,8 +3,9 @@
 //
 // Contract: every total handed back is the one the leader's own evaluation
 // gives, and the leader remembers them as if it had evaluated them itself;
-// after commitrent the leader and every follower hold the same base. So the
-// planner picks the same winners, ties included, on any number of threads.
+// a follower holds the leader's base, or takes it afresh, before every rent
+// trial it evaluates. So the planner picks the same winners, ties included,
+// on any number of threads.
 // A purchase judged on a follower is judged on a base the follower built
 // itself from the leader's, by the same steps the leader would take.
 #pragma once
@@ -44,10 +45,13 @@ public:
         if (synced)
             commits.push_back(added);
     }
-    // The leader's commitrent(added), after `leaderfirst`, which may use the
-    // leader alone, and the same commit on every follower, side by side.
-    void commitrent(trialengine &leader, const rentstruct &added,
-                    const std::function<void()> &leaderfirst);
+    // The leader's base has changed past what the commits say (a winner):
+    // each follower takes it afresh before its next rent trial.
+    void leaderchanged() {
+        commits.clear();
+        for (auto &f : followers)
+            f->current = false;
+    }
     // One rent trial evaluated ahead: the trial renting `named` on the
     // leader's base with the entries at `alsorented` rented too.
     struct aheadtrial {
@@ -95,6 +99,7 @@ private:
         CarArray cars{};    // the planner's car types as of the last sync
         Asolution solution; // its order list stays empty: the leader's entries are read
         trialengine engine{cars};
+        bool current = false;      // holds the leader's base as of the first commit logged
         std::size_t committed = 0; // of the leader's commits since the last sync
     };
     const CarArray &carsdata;
@@ -102,7 +107,7 @@ private:
     // while its base stays as they took it.
     const trialengine *leader = nullptr;
     worker_pool pool;
-    void catchup(follower &f);
+    void catchup(const trialengine &leader, follower &f);
     std::vector<std::unique_ptr<follower>> followers; // one per thread of the pool
     bool synced = false;                              // the followers hold the leader's base
     // The leader's commits since the followers took its base, which each
