@@ -115,7 +115,6 @@ private:
     std::vector<rentstruct> commits;
     // Scratch of one batch.
     std::vector<int> misses;
-    std::vector<int> evaluatedby;
     // Purchase totals of the current base by (type, day); cleared by sync.
     std::unordered_map<std::int64_t, std::int64_t> purchasetotals;
 };

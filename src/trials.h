@@ -112,9 +112,6 @@ public:
     void shareentries() const { table->index->prepare(); }
     // The remembered total of the trial renting `named`, if any.
     std::optional<std::int64_t> remembered(const rentstruct &named) const;
-    // Moves what `follower` remembers of the trial renting `named` into this
-    // engine's memo, as if this engine had evaluated it.
-    void takeremembered(trialengine &follower, const rentstruct &named);
     // A follower's base of its own: the car just placed at the last position
     // of `type` (its car types counting it) joins the base, as a kept
     // purchase joins the leader's; returns the new base plan's total.

@@ -47,15 +47,6 @@ std::optional<std::int64_t> trialengine::remembered(const rentstruct &named) con
     return cached->second.total;
 }
 
-void trialengine::takeremembered(trialengine &follower, const rentstruct &named) {
-    auto node = follower.memo.trials.extract(entrykey(named.onumber, named.index));
-    if (node.empty())
-        return;
-    if (memo.trials.size() >= kMaxRemembered)
-        memo.trials.clear();
-    memo.trials.insert_or_assign(node.key(), std::move(node.mapped()));
-}
-
 // The purchase's trial, run from the first entry on its day as
 // evaluatepurchase runs it, is adopted where it stopped: past that point the
 // base's steps are the trial's, as they are when commitrent adopts one.
