@@ -468,17 +468,16 @@ void companyclass::aheadgenerate(Asolution &onesolution, const ovlsetarray &ovls
     rentset[numrent] = added;
     ++rentseen;
     if (chosen == 0) {
-        engine.commitrent(added);
-        crew->committed(added);
+        crew->commitrent(engine, added, [] {});
         return;
     }
-    engine.selectrent(ovlset[chosen]);
-    keepwinner(onesolution);
-    engine.takeback();
-    engine.commitrent(added);
-    // The followers take the new base in their next tasks, side by side,
-    // rather than all at once now.
-    crew->leaderchanged();
+    // The winner is planned and copied while any follower past what it
+    // rewrites steps back.
+    crew->commitrent(engine, added, [&] {
+        engine.selectrent(ovlset[chosen]);
+        keepwinner(onesolution);
+        engine.takeback();
+    });
     ++rentwinners;
     // It changes the base the later iterations were evaluated against.
     droprentsahead();

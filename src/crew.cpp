@@ -10,17 +10,15 @@ trialcrew::trialcrew(int threads, const CarArray &cars) : carsdata(cars), pool(t
         followers.push_back(std::make_unique<follower>());
 }
 
-// Each follower copies the base in a task of its own.
+// Each follower copies the fleet and shop in a task of its own.
 void trialcrew::follow(const trialengine &leader) {
     this->leader = &leader;
     leader.shareentries();
     purchasetotals.clear();
-    commits.clear();
     pool.run(static_cast<int>(followers.size()), [&](int k, int) {
         follower &f = *followers[static_cast<std::size_t>(k)];
         f.cars = carsdata;
         f.engine.follow(leader, f.solution);
-        f.committed = 0;
         f.current = true;
     });
     synced = true;
@@ -35,35 +33,67 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
         this->leader = &leader;
         leader.shareentries();
         purchasetotals.clear();
-        commits.clear();
         for (auto &f : followers)
             f->current = false;
         synced = true;
     }
-    pool.run(count, [&](int k, int worker) {
+    // The next commit is of this batch's first iteration, which rewrites the
+    // log from its first position on at the earliest; its candidates lie no
+    // earlier than `until`.
+    int until = leader.rewritefrom(trials[0].named);
+    for (int k = 1; k < count; ++k)
+        until = std::min(until, leader.rewritefrom(trials[k].named));
+    std::atomic<int> next{0};
+    // Each task takes trials until none is left, then steps back to `until`
+    // once, so the commit seldom finds a follower past the point it rewrites.
+    pool.run(std::min(count, pool.size()), [&](int, int worker) {
         follower &f = *followers[static_cast<std::size_t>(worker)];
         catchup(leader, f);
-        aheadtrial &t = trials[k];
-        t.total = f.engine.evaluaterentwith(t.named, *t.alsorented, t.served);
-        f.engine.takeback();
+        for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+            aheadtrial &t = trials[k];
+            t.total = f.engine.evaluaterentwith(t.named, *t.alsorented, t.served);
+            f.engine.takeback();
+        }
+        f.engine.stepback(until);
     });
 }
 
 void trialcrew::catchup(const trialengine &leader, follower &f) {
-    if (!f.current) {
-        f.cars = carsdata;
-        f.engine.follow(leader, f.solution);
-        f.committed = commits.size();
-        f.current = true;
+    if (f.current)
+        return;
+    f.cars = carsdata;
+    f.engine.follow(leader, f.solution);
+    f.current = true;
+}
+
+// The leader alone commits, once every follower that holds its base stands
+// no later than the first position the commit rewrites; those that stand
+// later step back there beside `leaderfirst`, which reads the log but does
+// not change it.
+void trialcrew::commitrent(trialengine &leader, const rentstruct &added,
+                           const std::function<void()> &leaderfirst) {
+    const int from = leader.rewritefrom(added);
+    behind.clear();
+    for (std::size_t k = 0; synced && k < followers.size(); ++k)
+        if (followers[k]->current && followers[k]->engine.position() > from)
+            behind.push_back(static_cast<int>(k));
+    if (behind.empty()) {
+        leaderfirst();
+    } else {
+        pool.run(static_cast<int>(behind.size()) + 1, [&](int k, int) {
+            if (k == 0)
+                leaderfirst();
+            else
+                followers[static_cast<std::size_t>(behind[static_cast<std::size_t>(k - 1)])]
+                    ->engine.stepback(from);
+        });
     }
-    for (; f.committed < commits.size(); ++f.committed)
-        f.engine.commitrent(commits[f.committed]);
+    leader.commitrent(added);
 }
 
 void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals) {
-    assert(
-        synced && commits.empty() &&
-        std::all_of(followers.begin(), followers.end(), [](const auto &f) { return f->current; }));
+    assert(synced && std::all_of(followers.begin(), followers.end(),
+                                 [](const auto &f) { return f->current; }));
     auto keyof = [](const purchase &p) { return purchasekey(p.type, p.record.AvailableTime); };
     // Each type and day is evaluated once: the first time the batch holds it.
     misses.clear();
@@ -99,7 +129,6 @@ void trialcrew::judgepurchases(const purchase *purchases, int count, const judge
     assert(leader != nullptr);
     ran.assign(static_cast<std::size_t>(count), 0);
     synced = false;
-    commits.clear();
     std::atomic<int> cutoff{count}; // the first purchase found kept so far
     pool.run(count, [&](int k, int worker) {
         const std::function<bool()> wanted = [&] { return k <= cutoff.load(); };

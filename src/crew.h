@@ -3,8 +3,10 @@
 //
 // Contract: every total handed back is the one the leader's own evaluation
 // gives, and the leader remembers them as if it had evaluated them itself;
-// a follower holds the leader's base, or takes it afresh, before every rent
-// trial it evaluates. So the planner picks the same winners, ties included,
+// a follower reads the leader's base, which only the leader commits to,
+// from a fleet and shop it takes afresh before its first rent trial after a
+// sync, and stands where each commit leaves that base unchanged (see the
+// engine's follow). So the planner picks the same winners, ties included,
 // on any number of threads.
 // A purchase judged on a follower is judged on a base the follower built
 // itself from the leader's, by the same steps the leader would take.
@@ -35,23 +37,14 @@ public:
     void fallbehind() {
         synced = false;
         leader = nullptr;
-        commits.clear();
     }
 
     // ---- Rent trials ----
-    // The leader committed `added` alone: the followers commit it too before
-    // their next rent trial, so they end on the same base.
-    void committed(const rentstruct &added) {
-        if (synced)
-            commits.push_back(added);
-    }
-    // The leader's base has changed past what the commits say (a winner):
-    // each follower takes it afresh before its next rent trial.
-    void leaderchanged() {
-        commits.clear();
-        for (auto &f : followers)
-            f->current = false;
-    }
+    // The leader's commitrent(added), after `leaderfirst`, which may use
+    // the leader alone; the followers that stand past what the commit
+    // rewrites step back beside it, on the pool only where there are any.
+    void commitrent(trialengine &leader, const rentstruct &added,
+                    const std::function<void()> &leaderfirst);
     // One rent trial evaluated ahead: the trial renting `named` on the
     // leader's base with the entries at `alsorented` rented too.
     struct aheadtrial {
@@ -99,8 +92,7 @@ private:
         CarArray cars{};    // the planner's car types as of the last sync
         Asolution solution; // its order list stays empty: the leader's entries are read
         trialengine engine{cars};
-        bool current = false;      // holds the leader's base as of the first commit logged
-        std::size_t committed = 0; // of the leader's commits since the last sync
+        bool current = false; // follows the leader's base, with its fleet and shop
     };
     const CarArray &carsdata;
     // The engine the followers took their base and car types from last,
@@ -110,11 +102,9 @@ private:
     void catchup(const trialengine &leader, follower &f);
     std::vector<std::unique_ptr<follower>> followers; // one per thread of the pool
     bool synced = false;                              // the followers hold the leader's base
-    // The leader's commits since the followers took its base, which each
-    // follower makes too before its next rent trial.
-    std::vector<rentstruct> commits;
     // Scratch of one batch.
     std::vector<int> misses;
+    std::vector<int> behind; // followers past what a commit rewrites
     // Purchase totals of the current base by (type, day); cleared by sync.
     std::unordered_map<std::int64_t, std::int64_t> purchasetotals;
 };

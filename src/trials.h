@@ -100,14 +100,32 @@ public:
     void commitpurchase(std::int64_t rent, std::int64_t fleet);
 
     // ---- Following another engine ----
-    // A follower evaluates trials beside its leader, on a thread of its own:
-    // follow gives it the leader's entry table and base on `solution`, which
-    // receives a copy of the fleet and shop of the leader's solution. Its car
+    // A follower evaluates trials beside its leader, on a thread of its own.
+    // follow points it at the leader's entry table and base log, which it
+    // reads where they are, and gives `solution` a copy of the fleet and shop
+    // of the leader's solution at the leader's position on the log. Its car
     // types are those it was constructed with, which must equal the
-    // leader's. It shares the leader's list index and entries, so it never
-    // writes them: it evaluates, takes back and commits, but does not apply,
-    // and the leader's list must not change while it follows.
+    // leader's. It keeps only that fleet and shop, its own position on the
+    // log, its trial and its differences: it evaluates and takes back, but
+    // neither applies nor commits, and the leader's list must not change
+    // while it follows.
+    //
+    // Protocol: the leader alone commits, and only while no follower runs.
+    // A commit rewrites the log from its trial's first position on (its
+    // steps, the shopfroms it lowered, the rented marks of the committed
+    // name; see rewritefrom), so a follower whose position is not past that
+    // point stays valid; one past it must stepback there, along the old
+    // log, before the leader commits. A follower with a base of its own
+    // (buyintobase) copies the log on leaving the leader's.
     void follow(const trialengine &leader, Asolution &solution);
+    // The first position of the log that committing `named` can rewrite.
+    int rewritefrom(const rentstruct &named) const { return table->index->spanof(named).first; }
+    // Where the follower stands on the log: its solution holds the base state
+    // before this position.
+    int position() const { return base_at; }
+    // Moves the solution back to the base state before `position` if it
+    // stands past it; no trial may be pending.
+    void stepback(int position);
     // Makes the entry table safe for followers to read from several threads.
     void shareentries() const { table->index->prepare(); }
     // The remembered total of the trial renting `named`, if any.
@@ -134,6 +152,9 @@ public:
     // compiled in the checking (sanitizer) build only, where every trial ends
     // with it.
     void check() const;
+    // Aborts unless the position stood before every rewrite of a log followed
+    // since the last call; then takes those rewrites as seen.
+    void checkposition();
 #endif
 
 private:
@@ -171,8 +192,8 @@ private:
     // The base allocation (the rent set of the earlier iterations, for a
     // purchase the fleet so far), step by step. scan[k] and bit k of `served`
     // and of `booked` follow from steps[k] and rented[k] and are written by
-    // describestep only. Written into the engine's own record, which `base`
-    // names.
+    // describestep only. Written into the engine's own record only; `base`
+    // names that record, or the leader's while following (read only).
     struct ScanInfo {
         int shopfrom;
         int keepfirst;
@@ -188,11 +209,20 @@ private:
         std::vector<std::uint64_t> booked; // bit per position: served with a shop booking
         std::int64_t rent = 0;             // the base plan's totals
         std::int64_t fleet = 0;
+#ifdef FLEETPLAN_CHECKS
+        // Per rewrite of the log, the first position it changed (written by
+        // rewrote), so that a follower can check it stood before each one.
+        std::vector<int> rewrites;
+#endif
     };
     BaseLog ownlog;
     const BaseLog *base = &ownlog;
     // The attached solution holds the base state before this position.
     int base_at = 0;
+#ifdef FLEETPLAN_CHECKS
+    // The rewrites of the log this engine's position has been checked against.
+    std::size_t rewritesseen = 0;
+#endif
 
     // ---- The trial in hand ----
     // One trial's steps over the positions first..end-1: the ones it planned
@@ -312,6 +342,8 @@ private:
     void describestep(int position);
     void setbasestep(int position, const StepLog &log);
     void markrented(const rentstruct &named);
+    void rewrote(int from);
+    void leavelog();
     void materialize();
     // Hot in every trial: defined below so that each file inlines them.
     void undostep(const StepLog &log);

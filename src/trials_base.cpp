@@ -21,6 +21,7 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     work = &solution;
     leads = true;
     table = &ownentries;
+    base = &ownlog;
     rule = allocationrule(carsdata, subsallow);
     const listindex &index = solution.positions();
     OrderListClass &list = solution.OrderList;
@@ -43,6 +44,10 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     ownlog.served.assign((count + 63) / 64, 0);
     ownlog.booked.assign((count + 63) / 64, 0);
     base_at = 0;
+#ifdef FLEETPLAN_CHECKS
+    ownlog.rewrites.clear();
+    rewritesseen = 0;
+#endif
     memo.trials.clear();
     memo.purchases.clear();
     memo.haskept = false;
@@ -70,6 +75,7 @@ void trialengine::resetstamps() {
 // A rented entry's step is the base's in every trial, so its scan record
 // passes every test.
 void trialengine::describestep(int position) {
+    assert(base == &ownlog);
     constexpr int kNever = std::numeric_limits<int>::max();
     const StepLog &log = base->steps[position];
     const int rank =
@@ -98,6 +104,7 @@ void trialengine::setbasestep(int position, const StepLog &log) {
 
 void trialengine::markrented(const rentstruct &named) {
     const Span span = table->index->spanof(named);
+    rewrote(span.first);
     for (int k = span.first; k <= span.last; ++k)
         if (table->views[k].onumber == named.onumber && table->views[k].index == named.index) {
             ownlog.rented[k] = 1;
@@ -105,7 +112,20 @@ void trialengine::markrented(const rentstruct &named) {
         }
 }
 
+// Every change to the log goes through here with the first position it
+// changes, which a follower's position must not be past.
+void trialengine::rewrote(int from) {
+    assert(base == &ownlog && from >= 0);
+#ifdef FLEETPLAN_CHECKS
+    ownlog.rewrites.push_back(from);
+    rewritesseen = ownlog.rewrites.size();
+#else
+    (void)from;
+#endif
+}
+
 void trialengine::runbase() {
+    rewrote(0);
     Choice choice;
     const int count = static_cast<int>(table->views.size());
     for (int k = 0; k < count; ++k) {
@@ -137,6 +157,9 @@ void trialengine::materialize() {
 
 // Puts the attached solution into the base state before `position`.
 void trialengine::movebase(int position) {
+#ifdef FLEETPLAN_CHECKS
+    checkposition();
+#endif
     while (base_at > position) {
         --base_at;
         undostep(base->steps[base_at]);
@@ -209,6 +232,7 @@ void trialengine::redotrial() {
 // The trial on the solution becomes the base: its own steps replace the
 // base's; at its other positions, and past `stopped`, the base's steps hold.
 void trialengine::adopttrial(int stopped) {
+    rewrote(trial.first);
     for (std::size_t j = 0; j < trial.at.size(); ++j)
         setbasestep(trial.at[j], trial.logs[j]);
     for (const Lowered &step : trial.lowered) {

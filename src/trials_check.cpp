@@ -38,6 +38,16 @@ void trialengine::check() const {
         require(table->searched[k] == rule.searchmask(view), "a search mask is stale");
     }
 
+    // A leader reads its own records; a follower stands before every
+    // rewrite of the log it follows that it has not checked yet.
+    require(!leads || (table == &ownentries && base == &ownlog),
+            "a leader reads another engine's records");
+    require(base_at >= 0 && base_at <= count, "the base position lies outside the list");
+    require(base->rewrites.size() >= rewritesseen, "the log lost rewrites");
+    if (base != &ownlog)
+        for (std::size_t v = rewritesseen; v < base->rewrites.size(); ++v)
+            require(base_at <= base->rewrites[v], "a follower stands past a rewrite of its log");
+
     // The base's scan records, served and booked bits follow from its steps.
     constexpr int kNever = std::numeric_limits<int>::max();
     for (int k = 0; k < count; ++k) {
@@ -144,6 +154,16 @@ void trialengine::check() const {
                     firsttrialonly == diff.firsttrialonly,
                 "the summary of the differing days is stale");
     }
+}
+
+void trialengine::checkposition() {
+    if (base != &ownlog) {
+        require(base->rewrites.size() >= rewritesseen, "the log lost rewrites");
+        for (std::size_t v = rewritesseen; v < base->rewrites.size(); ++v)
+            require(base_at <= base->rewrites[v],
+                    "a follower stood past a rewrite of its log when the leader made it");
+    }
+    rewritesseen = base->rewrites.size();
 }
 
 #endif

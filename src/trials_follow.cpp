@@ -1,13 +1,18 @@
-// Engines that follow a leader: the same base on a copy of the leader's
-// fleet and shop, so that trials of one base can be evaluated side by side.
+// Engines that follow a leader: the leader's base on a copy of its fleet
+// and shop, so that trials of one base can be evaluated side by side.
 //
-// - A follower reads the leader's entry table where it is: the leader's list
-//   does not change while it is followed, and no follower writes the table.
+// - A follower reads the leader's entry table and base log where they are:
+//   the leader's list does not change while it is followed, no follower
+//   writes either, and the leader writes the log only while none runs.
 // - A trial's total depends only on the base, the fleet and shop in the base
 //   state, the car types and the entries, so a follower holding copies of
-//   them evaluates every trial to the leader's total.
-// - A follower commits the rent set's new element by the trial of that
-//   element, which leaves the same base as the leader's commit.
+//   the fleet and shop evaluates every trial to the leader's total.
+// - The leader's commit rewrites its log from the committed trial's first
+//   position on: every step it adopts and every shopfrom it lowers lies
+//   there or later, and so do the entries it marks rented. The base state
+//   before that position is the same on the old log and the new one, so a
+//   follower standing there or earlier needs nothing; one standing later
+//   steps back along the old log first.
 // - The memo stays with the leader: the planner asks it first and hands it
 //   the totals the followers found, so it remembers what it would have
 //   remembered evaluating them itself.
@@ -24,9 +29,13 @@ void trialengine::follow(const trialengine &leader, Asolution &solution) {
     work = &solution;
     leads = false;
     rule = allocationrule(carsdata, leader.rule.substitutes());
+    assert(leader.table == &leader.ownentries && leader.base == &leader.ownlog);
     table = leader.table;
-    ownlog = *leader.base;
+    base = leader.base;
     base_at = leader.base_at;
+#ifdef FLEETPLAN_CHECKS
+    rewritesseen = base->rewrites.size();
+#endif
     trial.start(base_at);
     pending = Pending{};
     memo.haskept = false;
@@ -40,6 +49,27 @@ void trialengine::follow(const trialengine &leader, Asolution &solution) {
     solution.maintshop = from.maintshop;
 }
 
+void trialengine::stepback(int position) {
+    assert(!pending.ran);
+    if (base_at > position)
+        movebase(position);
+}
+
+// The log is copied into the engine's own record, whose capacity stays from
+// the last time, at the position where the solution stands.
+void trialengine::leavelog() {
+    if (base == &ownlog)
+        return;
+#ifdef FLEETPLAN_CHECKS
+    checkposition();
+#endif
+    ownlog = *base;
+    base = &ownlog;
+#ifdef FLEETPLAN_CHECKS
+    rewritesseen = ownlog.rewrites.size();
+#endif
+}
+
 std::optional<std::int64_t> trialengine::remembered(const rentstruct &named) const {
     const auto cached = memo.trials.find(entrykey(named.onumber, named.index));
     if (cached == memo.trials.end())
@@ -51,6 +81,7 @@ std::optional<std::int64_t> trialengine::remembered(const rentstruct &named) con
 // evaluatepurchase runs it, is adopted where it stopped: past that point the
 // base's steps are the trial's, as they are when commitrent adopts one.
 std::int64_t trialengine::buyintobase(int type) {
+    leavelog();
     const CarStatType &bought = work->cars[type][carsdata[type].Stock];
     const std::int64_t buycost = bought.CostIncurred; // the trial changes the car's state
     const auto from =
