@@ -417,7 +417,10 @@ void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlse
         if (crew)
             crew->fallbehind();
     }
-    if (crew) {
+    // A single candidate is planned here: evaluating the next iterations'
+    // single candidates ahead cost more in waiting for the threads than it
+    // gained (a search window of 0 or less).
+    if (crew && numoverlap - 1 >= 2) {
         aheadgenerate(onesolution, ovlset, numoverlap, numrent);
         return;
     }
@@ -435,7 +438,16 @@ void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlse
     }
     const rentstruct added = better ? ovlset[chosen] : ovlset[numoverlap];
     rentset[numrent] = added;
-    engine.commitrent(added);
+    if (!crew) {
+        engine.commitrent(added);
+        return;
+    }
+    crew->commitrent(engine, added, [] {});
+    ++rentseen;
+    if (better) {
+        ++rentwinners;
+        droprentsahead();
+    }
 }
 
 // The same choice with a crew: the first of the least totals below the

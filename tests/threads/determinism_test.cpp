@@ -85,10 +85,11 @@ INSTANTIATE_TEST_SUITE_P(Generated, EveryThreadCount, ::testing::ValuesIn(kCases
                              return std::string(info.param.name);
                          });
 
-// Rent iterations evaluated ahead on several threads: winners among
-// iterations without, with one candidate an iteration (window 0) and many.
-// The plan, the trial count and what the planner remembers of its trials
-// end as on one thread, and some trials evaluated ahead were dropped at a
+// Rent iterations on several threads: winners among iterations without,
+// with many candidates an iteration, evaluated ahead, and with one (window
+// 0), planned on the planner's engine while the crew holds its base. The
+// plan, the trial count and what the planner remembers of its trials end as
+// on one thread, and where trials are evaluated ahead some were dropped at a
 // winner, so the case reaches past one.
 struct AheadCase {
     const char *name;
@@ -97,13 +98,14 @@ struct AheadCase {
     int types;
     int seed;
     const char *answers;
+    bool ahead; // rent trials are evaluated ahead
 };
 
 const AheadCase kAheadCases[] = {
-    {"OneCandidate", "scarce", 400, 3, 31, "0\na\nn\na\n"},
-    {"ManyCandidates", "scarce", 400, 4, 32, "5\na\nn\na\n"},
-    {"RequiredWithSubstitutes", "subs", 400, 5, 35, "6\nr\na\na\n"},
-    {"AfterPurchases", "buy", 300, 4, 34, "0\na\nn\na\n"},
+    {"OneCandidate", "scarce", 400, 3, 31, "0\na\nn\na\n", false},
+    {"ManyCandidates", "scarce", 400, 4, 32, "5\na\nn\na\n", true},
+    {"RequiredWithSubstitutes", "subs", 400, 5, 35, "6\nr\na\na\n", true},
+    {"AfterPurchases", "buy", 300, 4, 34, "0\na\nn\na\n", false},
 };
 
 void PrintTo(const AheadCase &c, std::ostream *out) {
@@ -142,7 +144,10 @@ TEST_P(EvaluatedAhead, EndsAsOneThreadDoes) {
         EXPECT_EQ(many.outcome.total, single.outcome.total) << threads << " threads";
         EXPECT_EQ(many.outcome.trials, single.outcome.trials) << threads << " threads";
         EXPECT_EQ(many.remembered, single.remembered) << threads << " threads";
-        EXPECT_GT(many.dropped, 0) << threads << " threads: no winner after trials evaluated ahead";
+        if (c.ahead) {
+            EXPECT_GT(many.dropped, 0)
+                << threads << " threads: no winner after trials evaluated ahead";
+        }
     }
 }
 
