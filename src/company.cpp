@@ -499,7 +499,7 @@ void companyclass::aheadgenerate(Asolution &onesolution, const ovlsetarray &ovls
 // iteration `iteration`.
 bool companyclass::servestarget(const std::vector<std::uint64_t> &served, int iteration) {
     for (const int k : targetpositions(iteration))
-        if (((served[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1) != 0)
+        if (positionbit(served, k))
             return true;
     return false;
 }

@@ -36,6 +36,11 @@ inline std::int64_t purchasekey(int type, int day) {
     return static_cast<std::int64_t>(type) * kShopDays + day;
 }
 
+// Bit `position` of a set of list positions kept as 64-bit words.
+inline bool positionbit(const std::vector<std::uint64_t> &bits, int position) {
+    return ((bits[static_cast<std::size_t>(position / 64)] >> (position % 64)) & 1) != 0;
+}
+
 class trialengine {
 public:
     explicit trialengine(const CarArray &cars) : carsdata(cars), rule(cars, false) {}
@@ -138,10 +143,7 @@ public:
     // list order (the entries its rent set names among them).
     std::int64_t basetotal() const { return base->rent + base->fleet; }
     void unservedinbase(std::vector<int> &positions) const;
-    bool servedinbase(int position) const {
-        return ((base->served[static_cast<std::size_t>(position / 64)] >> (position % 64)) & 1) !=
-               0;
-    }
+    bool servedinbase(int position) const { return positionbit(base->served, position); }
 
     // ---- Statistics ----
     long long trialsteps() const { return counts.steps; }
@@ -386,6 +388,8 @@ private:
 
     // ---- Memo (trials_memo.cpp) ----
     Outcome runpending();
+    // The first position whose entry starts on or after `day`.
+    int firstfrom(int day) const;
     void remembertrial(std::uint64_t key, std::int64_t total);
     void servedintrial(std::vector<std::uint64_t> &served) const;
     void remember(std::uint64_t key, std::int64_t total, std::vector<std::uint64_t> served);

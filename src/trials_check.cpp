@@ -66,9 +66,9 @@ void trialengine::check() const {
                 ? candidaterank(allocationrule::placeof(table->views[k], log.type), log.number)
                 : 0;
         require(info.rank == rank, "a scan record's rank differs from its step");
-        const bool served = ((base->served[k / 64] >> (k % 64)) & 1) != 0;
+        const bool served = positionbit(base->served, k);
         require(served == log.allocated, "a served bit differs from its step");
-        const bool booked = ((base->booked[k / 64] >> (k % 64)) & 1) != 0;
+        const bool booked = positionbit(base->booked, k);
         require(booked == (log.allocated && log.booking.made),
                 "a booked bit differs from its step");
     }

@@ -19,7 +19,6 @@
 // - A follower may also leave the leader's base for one of its own: a
 //   purchase bought into it, then rent set elements committed on it, so a
 //   whole rent decision on the plan with that purchase runs beside others.
-#include <algorithm>
 #include <cassert>
 
 #include "trials.h"
@@ -84,10 +83,7 @@ std::int64_t trialengine::buyintobase(int type) {
     leavelog();
     const CarStatType &bought = work->cars[type][carsdata[type].Stock];
     const std::int64_t buycost = bought.CostIncurred; // the trial changes the car's state
-    const auto from =
-        std::lower_bound(table->views.begin(), table->views.end(), bought.AvailableTime,
-                         [](const EntryView &entry, int day) { return entry.sttime < day; });
-    const int first = static_cast<int>(from - table->views.begin());
+    const int first = firstfrom(bought.AvailableTime);
     pending = Pending{};
     memo.haskept = false;
     memo.trials.clear();
@@ -104,6 +100,6 @@ void trialengine::unservedinbase(std::vector<int> &positions) const {
     positions.clear();
     const int count = static_cast<int>(table->views.size());
     for (int k = 0; k < count; ++k)
-        if (((base->served[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1) == 0)
+        if (!positionbit(base->served, k))
             positions.push_back(k);
 }

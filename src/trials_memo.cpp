@@ -77,14 +77,18 @@ void trialengine::commitrent(const rentstruct &added) {
     forgettrials(added);
 }
 
+int trialengine::firstfrom(int day) const {
+    const auto from =
+        std::lower_bound(table->views.begin(), table->views.end(), day,
+                         [](const EntryView &entry, int start) { return entry.sttime < start; });
+    return static_cast<int>(from - table->views.begin());
+}
+
 // Entries that start before the purchase day are served as in the base.
 std::int64_t trialengine::evaluatepurchase(int type) {
     const CarStatType &bought = work->cars[type][carsdata[type].Stock];
     const std::int64_t key = purchasekey(type, bought.AvailableTime);
-    const auto from =
-        std::lower_bound(table->views.begin(), table->views.end(), bought.AvailableTime,
-                         [](const EntryView &entry, int day) { return entry.sttime < day; });
-    pending = Pending{static_cast<int>(from - table->views.begin()), -1, kNoKey, type, false};
+    pending = Pending{firstfrom(bought.AvailableTime), -1, kNoKey, type, false};
     if (const auto cached = memo.purchases.find(key); cached != memo.purchases.end())
         return cached->second;
     const std::int64_t buycost = bought.CostIncurred;
@@ -181,8 +185,7 @@ void trialengine::forgettrials(const rentstruct &added) {
         bool serves = false;
         for (int k = span.first; k <= span.last && !serves; ++k)
             serves = table->views[k].onumber == added.onumber &&
-                     table->views[k].index == added.index &&
-                     ((it->second.allocated[k / 64] >> (k % 64)) & 1) != 0;
+                     table->views[k].index == added.index && positionbit(it->second.allocated, k);
         it = serves ? memo.trials.erase(it) : std::next(it);
     }
 }
