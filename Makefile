@@ -52,8 +52,8 @@ test-tsan: setup-test
 test: test-release test-asan test-tsan
 
 fuzz: setup-test
-	FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) fuzz/run.sh fuzz_reader $(FUZZ_SECONDS)
-	FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) fuzz/run.sh fuzz_plan $(FUZZ_SECONDS)
+	JOBS=$(JOBS) FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) fuzz/run.sh fuzz_reader $(FUZZ_SECONDS)
+	JOBS=$(JOBS) FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) fuzz/run.sh fuzz_plan $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

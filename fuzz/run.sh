@@ -4,6 +4,7 @@
 # New inputs go to build-fuzz/corpus-TARGET (the seeds in fuzz/corpus stay
 # as committed); a crash, leak or timeout is saved under fuzz/crashes/ and
 # makes the script fail.
+# JOBS sets how many compile jobs the build runs (default: every core).
 set -euo pipefail
 
 usage() {
@@ -24,7 +25,7 @@ esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 mkdir -p "$build" "$root/fuzz/crashes"
 
 # Two runs may start together; one builds while the other waits.
