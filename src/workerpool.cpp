@@ -112,23 +112,27 @@ void worker_pool::run(int count, const std::function<void(int, int)> &task) {
         task_ = &task;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
-        busy_.store(helpers, std::memory_order_relaxed);
-        const std::uint64_t batch = started_.load(std::memory_order_relaxed) / kHelperSlots;
-        started_.store((batch + 1) * kHelperSlots + static_cast<std::uint64_t>(helpers),
+        done_.store(0, std::memory_order_relaxed);
+        const std::uint64_t batch = started_.load(std::memory_order_relaxed) / kHelperSlots + 1;
+        joined_.store(batch * kJoinSlots, std::memory_order_relaxed);
+        started_.store(batch * kHelperSlots + static_cast<std::uint64_t>(helpers),
                        std::memory_order_release);
         started_.notify_all();
         work(0);
-        for (int busy = busy_.load(std::memory_order_acquire); busy != 0;
-             busy = busy_.load(std::memory_order_acquire))
-            waitforchange(busy_, busy);
+        // Every index is handed out: only the workers that joined by now count.
+        const int joined =
+            static_cast<int>(joined_.fetch_or(kClosed, std::memory_order_seq_cst) % kClosed);
+        for (int done = done_.load(std::memory_order_seq_cst); done != joined;
+             done = done_.load(std::memory_order_seq_cst))
+            waitforchange(done_, done);
         task_ = nullptr;
     }
     if (failure_ != nullptr)
         std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-// A worker waits until a batch it helps with starts, works it, and reports
-// back; it leaves when the pool stops.
+// A worker waits until a batch it may help with starts, works it if it can
+// still join, and reports back; it leaves when the pool stops.
 void worker_pool::serve(int worker) {
     std::uint64_t seen = 0;
     for (;;) {
@@ -136,12 +140,28 @@ void worker_pool::serve(int worker) {
         const int helpers = static_cast<int>(seen % kHelperSlots);
         if (helpers == 0)
             return;
-        if (worker > helpers)
+        if (worker > helpers || !join(seen / kHelperSlots))
             continue;
         work(worker);
-        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            busy_.notify_one();
+        leave();
     }
+}
+
+// Joins batch `batch` unless the caller has closed it or moved on.
+bool worker_pool::join(std::uint64_t batch) {
+    std::uint64_t word = joined_.load(std::memory_order_seq_cst);
+    while (word / kJoinSlots == batch && (word & kClosed) == 0)
+        if (joined_.compare_exchange_weak(word, word + 1, std::memory_order_seq_cst))
+            return true;
+    return false;
+}
+
+// The last of the joined workers to leave a closed batch wakes the caller.
+void worker_pool::leave() {
+    const int done = done_.fetch_add(1, std::memory_order_seq_cst) + 1;
+    const std::uint64_t word = joined_.load(std::memory_order_seq_cst);
+    if ((word & kClosed) != 0 && static_cast<int>(word % kClosed) == done)
+        done_.notify_one();
 }
 
 // Takes the batch's indices one at a time until none is left.

@@ -43,17 +43,24 @@ public:
 
 private:
     // The batch being run. `task` and `count` are written before `started`
-    // announces the batch and read only by the workers taking part, which
-    // `busy` counts down, so the next batch cannot overwrite them early.
+    // announces the batch and read only by the workers that join it, which
+    // the caller waits for, so the next batch cannot overwrite them early.
     const std::function<void(int, int)> *task_ = nullptr;
     int count_ = 0;
-    // The batch's number times kHelperSlots plus how many workers take part
-    // (workers 1..helpers; the rest wait on), in one word so that a worker
-    // reads both at once. Zero helpers with a new number: the pool stops.
+    // The batch's number times kHelperSlots plus how many workers may take
+    // part (workers 1..helpers; the rest wait on), in one word so that a
+    // worker reads both at once. Zero helpers with a new number: the pool stops.
     static constexpr std::uint64_t kHelperSlots = 1024;
     static_assert(kHelperSlots > kMaxThreads, "a batch's helpers fit below its number");
     std::atomic<std::uint64_t> started_{0};
-    std::atomic<int> busy_{0}; // workers still inside the batch
+    // Who joined the batch: its number times kJoinSlots, plus kClosed once the
+    // caller has handed out every index, plus the workers that joined before.
+    // A worker that wakes after the close takes no part, so a batch never
+    // waits for a thread that is slow to wake.
+    static constexpr std::uint64_t kJoinSlots = 2 * kHelperSlots;
+    static constexpr std::uint64_t kClosed = kHelperSlots;
+    std::atomic<std::uint64_t> joined_{0};
+    std::atomic<int> done_{0}; // joined workers that have left the batch
     std::atomic<int> next_{0}; // the next index to hand out
     std::mutex failuremutex_;
     std::exception_ptr failure_; // the first exception a task threw
@@ -61,5 +68,7 @@ private:
     std::vector<std::thread> workers_;
 
     void serve(int worker);
+    bool join(std::uint64_t batch);
+    void leave();
     void work(int worker);
 };

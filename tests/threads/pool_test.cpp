@@ -1,6 +1,7 @@
 // The worker pool runs every index of a batch once, on several threads at
-// once, keeps each worker's scratch to one call at a time and carries a task's
-// exception back to the caller; FLEETPLAN_THREADS takes whole numbers only.
+// once, returns only when every task has, keeps each worker's scratch to one
+// call at a time and carries a task's exception back to the caller;
+// FLEETPLAN_THREADS takes whole numbers only.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -35,6 +36,32 @@ TEST(WorkerPool, RunsEveryIndexOnceInEveryBatch) {
             for (int index = 0; index < count; ++index)
                 EXPECT_EQ(calls[static_cast<std::size_t>(index)].load(), 1)
                     << threads << " threads, batch of " << count << ", index " << index;
+        }
+    }
+}
+
+// The caller may hand out every index before a worker wakes; the batch still
+// ends only once every task that started has returned, and a worker that
+// woke too late runs nothing of it or of the next batch's.
+TEST(WorkerPool, ABatchEndsOnlyWhenEveryTaskHasReturned) {
+    for (const int threads : {2, 4, 8}) {
+        worker_pool pool(threads);
+        for (int batch = 0; batch < 3000; ++batch) {
+            if (batch % 500 == 499)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const int count = 1 + batch % 5;
+            std::vector<std::atomic<int>> finished(static_cast<std::size_t>(count));
+            pool.run(count, [&](int index, int) {
+                // Long enough that a worker that joined is often still inside
+                // when the caller runs out of indices.
+                volatile int spin = 0;
+                for (int k = 0; k < 2000; ++k)
+                    spin = spin + 1;
+                finished[static_cast<std::size_t>(index)].fetch_add(1);
+            });
+            for (int index = 0; index < count; ++index)
+                ASSERT_EQ(finished[static_cast<std::size_t>(index)].load(), 1)
+                    << threads << " threads, batch " << batch << ", index " << index;
         }
     }
 }
