@@ -13,7 +13,8 @@ refuse. Costs are whole numbers without bound, as the planner's 64-bit sums.
 import sys
 
 LAST = 730
-MAXCAND = 300
+# The planner's candidate list holds every car of every acceptable type.
+MAXCAND = 26 * 50
 MAXOVL = 299
 MAXRENT = 299
 
