@@ -103,9 +103,12 @@ void runbatch(companyclass &planner, const BatchOptions &options, std::ostream &
     resulttarget json;
     if (!options.json.empty())
         openjson(options, json);
-    const Summary summary = planner.Solve(options.answers);
-    if (json.isopen())
-        json.commit(planjson(options.answers, figuresof(planner), summary));
+    // The JSON is written before the result replaces the old one, so a JSON
+    // that cannot be written leaves every file as it was.
+    const Summary summary = planner.Solve(options.answers, [&](const Summary &planned) {
+        if (json.isopen())
+            json.commit(planjson(options.answers, figuresof(planner), planned));
+    });
     if (options.summary)
         out << formatsummary(summary) << std::flush;
     planner.printstats();

@@ -90,7 +90,8 @@ void companyclass::Load(const Answers &answers) {
     readproblem(bestsolution.OrderList);
 }
 
-Summary companyclass::Solve(const Answers &answers) {
+Summary companyclass::Solve(const Answers &answers,
+                            const std::function<void(const Summary &)> &alsowrite) {
     Load(answers);
     planstart = clockmillis();
     progress.stopat(planlimit >= 0 ? planstart + planlimit : 0);
@@ -99,10 +100,16 @@ Summary companyclass::Solve(const Answers &answers) {
     Plan(answers.subschar);
     progress.end();
     const long end = clockmillis();
-    if (!answers.result.empty())
-        WriteOutput(bestsolution);
     Summary summary = figuresof(*this).summary;
     summary.millis = end - planstart;
+    const auto others = [&] {
+        if (alsowrite)
+            alsowrite(summary);
+    };
+    if (!answers.result.empty())
+        WriteOutput(bestsolution, others);
+    else
+        others();
     return summary;
 }
 
@@ -1229,8 +1236,17 @@ std::vector<companyclass::MaintStay> companyclass::maintstays(const Asolution &o
     return stays;
 }
 
-void companyclass::WriteOutput(Asolution &onesolution) {
+void companyclass::WriteOutput(Asolution &onesolution, const std::function<void()> &beforeplacing) {
     if (!result.isopen())
         result.open(outfilename4, nullptr);
-    result.commit(FormatOutput(onesolution));
+    result.write(FormatOutput(onesolution));
+    if (beforeplacing) {
+        try {
+            beforeplacing();
+        } catch (...) {
+            result.abandon();
+            throw;
+        }
+    }
+    result.place();
 }

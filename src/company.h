@@ -84,8 +84,12 @@ public:
     // named in `answers`, plans under them and writes the result file named
     // there (none when that name is empty). Writes nothing to the console but
     // the progress line (see showprogress). Plan one problem per planner.
-    // Throws InputError on a refused name or an unusable file.
-    Summary Solve(const Answers &answers);
+    // Throws InputError on a refused name or an unusable file. `alsowrite`,
+    // when given, writes the run's other files once the result is written
+    // and before it replaces the old one, so that if it throws the old
+    // result stays.
+    Summary Solve(const Answers &answers,
+                  const std::function<void(const Summary &)> &alsowrite = {});
     // Solve's first step: takes the answers, settles the files (preparefiles)
     // and reads the problem they name.
     void Load(const Answers &answers);
@@ -125,8 +129,9 @@ public:
     // The result file's text for one plan.
     std::string FormatOutput(Asolution &onesolution);
     // Writes the result file named outfilename4 (opened before planning, or
-    // now), replacing it only once complete.
-    void WriteOutput(Asolution &onesolution);
+    // now), replacing it only once complete and once `beforeplacing`, when
+    // given, has returned; if that throws, the old result stays.
+    void WriteOutput(Asolution &onesolution, const std::function<void()> &beforeplacing = {});
     // One maintenance stay as the result file lists it: car type, car number
     // and the stay's first day.
     struct MaintStay {

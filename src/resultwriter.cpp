@@ -130,7 +130,7 @@ void resulttarget::createtemporary(unsigned mode, int owner, int group) {
     ::fchmod(fd, static_cast<mode_t>(mode));
 }
 
-void resulttarget::commit(const std::string &text) {
+void resulttarget::write(const std::string &text) {
     if (fd < 0)
         throw InputError(name + ": cannot write: the result file was not opened.");
     if (temp.empty())
@@ -146,10 +146,17 @@ void resulttarget::commit(const std::string &text) {
     if (::close(fd) != 0 && error == 0)
         error = errno;
     fd = -1;
-    if (error == 0 && !temp.empty() && std::rename(temp.c_str(), target.c_str()) != 0)
-        error = errno;
     if (error != 0)
         fail("cannot write", error);
+    written = true;
+}
+
+void resulttarget::place() {
+    if (!written)
+        throw InputError(name + ": cannot write: the result file was not written.");
+    written = false;
+    if (!temp.empty() && std::rename(temp.c_str(), target.c_str()) != 0)
+        fail("cannot write", errno);
     temp.clear();
     release();
 }
@@ -158,6 +165,7 @@ void resulttarget::abandon() {
     if (fd >= 0)
         ::close(fd);
     fd = -1;
+    written = false;
     if (!temp.empty())
         ::unlink(temp.c_str());
     temp.clear();

@@ -29,7 +29,15 @@ public:
     // problem file `problem` (null: not checked), which the result would destroy.
     void open(const char *path, const fileidentity *problem);
     // Writes `text` and puts it in place; throws InputError when it cannot.
-    void commit(const std::string &text);
+    void commit(const std::string &text) {
+        write(text);
+        place();
+    }
+    // commit in two steps, so that a run writing several files replaces none
+    // when one of them fails: `write` writes the whole text (straight into a
+    // file of another kind), `place` renames it over the result.
+    void write(const std::string &text);
+    void place();
     // Removes the temporary file, leaving the result file as it was.
     void abandon();
     bool isopen() const { return fd >= 0; }
@@ -39,7 +47,8 @@ private:
     std::string target; // the file a temporary file is renamed over
     std::string temp;   // empty when the result is written straight into its file
     int fd = -1;
-    int guard = -1; // this result's stop-signal guard, when it holds one
+    bool written = false; // write is done, place is due
+    int guard = -1;       // this result's stop-signal guard, when it holds one
 
     void opendirect();
     void release();

@@ -544,6 +544,62 @@ INSTANTIATE_TEST_SUITE_P(BySignal, Stopped, testing::Values(SIGINT, SIGTERM, SIG
                                                                         : "SIGHUP");
                          });
 
+// `count` temporary files are under way, the last of them half written.
+bool temporarieshalfway(const fs::path &dir, int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int started = 0;
+        for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(".fleetplan-", 0) == 0 &&
+                fs::file_size(entry.path()) > 0)
+                ++started;
+        if (started >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Every program stopped while it writes a file leaves that file as it was,
+// and no temporary file; fleetplan with --json holds its finished result
+// back until the JSON is written, so both are then under way.
+TEST_F(FileSafety, StoppedWhileWritingAnyOfItsFilesEachProgramLeavesTheOldOne) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string file; // the file being written when the signal comes
+        int temporaries;  // temporary files under way then
+    };
+    writefile((dir / "plan.rsl").string(), kResult);
+    const Case cases[] = {
+        {FLEETPLAN_BINARY, {"--json", "plan.json", "problem.txt", "result.rsl"}, "plan.json", 2},
+        {FLEETGEN_BINARY, {"--entries", "40", "-o", "made.txt"}, "made.txt", 1},
+        {FLEETCHECK_BINARY, {"--json", "check.json", "problem.txt", "plan.rsl"}, "check.json", 1},
+        {FLEETCHECK_BINARY, {"--csv", "check.csv", "problem.txt", "plan.rsl"}, "check.csv", 1},
+        {FLEETSWEEP_BINARY,
+         {"--windows", "1", "--substitution", "not", "--jobs", "1", "--csv", "sweep.csv",
+          "problem.txt", "result.rsl"},
+         "result.rsl",
+         1},
+    };
+    for (const Case &c : cases) {
+        for (const char *name : {"plan.json", "made.txt", "check.json", "check.csv", "sweep.csv"})
+            writefile((dir / name).string(), kOldResult);
+        writefile((dir / "result.rsl").string(), kOldResult);
+        Launch launch;
+        launch.program = c.program;
+        launch.arguments = c.arguments;
+        launch.environment = {"FLEETPLAN_TEST_WRITE_PAUSE_MS=2000"};
+        Started started(dir, launch);
+        ASSERT_TRUE(temporarieshalfway(dir, c.temporaries)) << c.program << " " << c.file;
+        ASSERT_EQ(::kill(started.id(), SIGTERM), 0);
+        EXPECT_EQ(started.finish().signal, SIGTERM) << c.program << " " << c.file;
+        EXPECT_FALSE(anytemporary(dir)) << c.program << " " << c.file;
+        EXPECT_EQ(readfile((dir / c.file).string()), kOldResult) << c.program << " " << c.file;
+        EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult) << c.program;
+    }
+}
+
 // Each program that writes files through the guard names itself in the line,
 // and the file with its control bytes escaped.
 TEST_F(FileSafety, StoppedRunSaysOnATerminalThatItWroteNothing) {
@@ -601,6 +657,47 @@ TEST_F(FileSafety, FileSizeLimitIsAnOrdinaryWriteRefusal) {
     EXPECT_FALSE(anytemporary(dir));
     EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult);
 }
+
+} // namespace
+
+namespace {
+
+// A run that fails on its JSON file after planning replaces no file: the
+// result it planned is dropped and the old one stays.
+struct JsonFailure {
+    const char *name;
+    const char *json;                    // the JSON file's name
+    std::optional<rlim_t> filesizelimit; // bytes
+    const char *error;                   // the error named after the file
+};
+
+void PrintTo(const JsonFailure &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class JsonNotWritten : public FileSafety, public testing::WithParamInterface<JsonFailure> {};
+
+TEST_P(JsonNotWritten, LeavesTheOldResultAndNoTemporaryFile) {
+    const JsonFailure &c = GetParam();
+    Launch launch;
+    launch.arguments = {"--json", c.json, "problem.txt", "result.rsl"};
+    launch.filesizelimit = c.filesizelimit;
+    const Finish f = run("problem.txt", "result.rsl", launch);
+    EXPECT_TRUE(f.exited) << "stopped by signal " << f.signal;
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, std::string("fleetplan: ") + c.json + ": cannot write: " + c.error + ".\n");
+    EXPECT_FALSE(anytemporary(dir));
+    EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult);
+}
+
+// The limit lets the result through (it is shorter) but not the JSON.
+const JsonFailure kJsonFailures[] = {
+    {"DeviceWithNoSpace", "/dev/full", std::nullopt, "No space left on device"},
+    {"RegularFileOverTheSizeLimit", "plan.json", kResult.size() + 16, "File too large"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachWay, JsonNotWritten, testing::ValuesIn(kJsonFailures),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 
