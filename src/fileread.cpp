@@ -136,7 +136,8 @@ int filereadclass::Anumber(int &column, int x, const char *field) {
 void filereadclass::checktype(int type, const char *field) const {
     if (type < 1 || type > numtypes)
         fail(std::string("the ") + field + " " + std::to_string(type) +
-             " is not a car type (the file has " + std::to_string(numtypes) + " resource lines)");
+             " is not a car type (the file has " + std::to_string(numtypes) +
+             (numtypes == 1 ? " resource line)" : " resource lines)"));
 }
 
 void filereadclass::checkday(int day, const char *field) const {

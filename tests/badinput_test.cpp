@@ -172,6 +172,8 @@ const Fault kFaults[] = {
     {"TwentySixSubstitutionLines", 4, 1, repeat(kSubs, 26), 29, "more than 25 substitution lines"},
     {"OrderTypeAboveResourceCount", 6, 1, "order(8, 12, 20, 1, 3)\n", 6,
      "the car type 3 is not a car type (the file has 2 resource lines)"},
+    {"OrderTypeAboveTheOnlyResource", 3, 3, "order(7, 10, 15, 2, 2)\n", 3,
+     "the car type 2 is not a car type (the file has 1 resource line)."},
     {"OrderTypeZero", 5, 1, "order(7, 10, 15, 2, 0)\n", 5, "the car type 0 is not a car type"},
     {"SubstitutionTypeAboveResourceCount", 4, 1, "substitution(1, 3)\n", 4,
      "the Rtype2 3 is not a car type"},
