@@ -60,6 +60,9 @@ void companyclass::takeanswers(const Answers &answers) {
         if (name.size() > static_cast<std::size_t>(kMaxFileName))
             throw InputError(std::string("The ") + what + " file name is longer than " +
                              std::to_string(kMaxFileName) + " characters.");
+        if (name.find('\0') != std::string::npos)
+            throw InputError(std::string("The ") + what +
+                             " file name holds a zero byte, which no file name can hold.");
     };
     fits(answers.problem, "problem");
     fits(answers.result, "result");

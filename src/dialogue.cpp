@@ -151,10 +151,13 @@ std::string ask(AnswerSource &source, std::ostream &out, const Question &q, Chec
     }
 }
 
-std::string namelength(const std::string &name) {
-    return name.size() > static_cast<std::size_t>(kMaxFileName)
-               ? "is longer than " + std::to_string(kMaxFileName) + " characters"
-               : std::string();
+// A zero byte would end the name early, so another file would be used.
+std::string namefits(const std::string &name) {
+    if (name.size() > static_cast<std::size_t>(kMaxFileName))
+        return "is longer than " + std::to_string(kMaxFileName) + " characters";
+    if (name.find('\0') != std::string::npos)
+        return quoteanswer(name) + " holds a zero byte, which no file name can hold";
+    return "";
 }
 
 // Whether the problem file can be read. Only a regular file is tried: opening
@@ -228,11 +231,11 @@ Answers askanswers(std::istream &in, std::ostream &out, bool terminal) {
     const auto none = [](const std::string &) { return std::string(); };
     Answers answers;
     answers.problem = ask(source, out, kQuestions[0], [terminal](const std::string &name) {
-        const std::string why = namelength(name);
+        const std::string why = namefits(name);
         return why.empty() && terminal ? readable(name) : why;
     });
     answers.result = ask(source, out, kQuestions[1], [terminal](const std::string &name) {
-        const std::string why = namelength(name);
+        const std::string why = namefits(name);
         return why.empty() && terminal ? folderexists(name) : why;
     });
     answers.size = 0;
