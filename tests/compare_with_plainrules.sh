@@ -11,7 +11,9 @@
 #
 # Environment: JOBS (parallel runs, default 4), MAX_LINES (order lines of an
 # odd problem, default 60), MAX_ENTRIES (entries of a fleetgen problem,
-# default 250).
+# default 250), KIND (mixed, the default: odd and fleetgen problems take
+# turns; wide: every problem from tests/plainrules/wideproblem.py, near the
+# model's limits, of up to MAX_ENTRIES entries).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -24,6 +26,8 @@ jobs=${JOBS:-4}
     { echo "compare_with_plainrules.sh: $build holds no built fleetplan and fleetgen." >&2; exit 2; }
 [[ $count =~ ^[1-9][0-9]*$ ]] || { echo "compare_with_plainrules.sh: COUNT must be a positive whole number, not \"$count\"." >&2; exit 2; }
 [[ $first =~ ^[0-9]+$ ]] || { echo "compare_with_plainrules.sh: FIRST_SEED must be a whole number, not \"$first\"." >&2; exit 2; }
+[[ ${KIND:-mixed} == mixed || ${KIND:-mixed} == wide ]] ||
+    { echo "compare_with_plainrules.sh: KIND must be mixed or wide, not \"$KIND\"." >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -32,7 +36,15 @@ compare_one() {
     local seed=$1 dir=$work/case-$1 w s u b
     mkdir -p "$dir"
     cd "$dir"
-    if ((seed % 2 == 0)); then
+    if [[ ${KIND:-mixed} == wide ]]; then
+        local entries=$((20 + (seed * 37) % (${MAX_ENTRIES:-250} - 19)))
+        read -r w s u b < <(python3 "$here/plainrules/wideproblem.py" "$seed" problem.txt "$entries")
+        # The plain rules' rent heuristic plans a rent decision per purchase.
+        if [[ $b == r ]]; then
+            read -r w s u b < <(python3 "$here/plainrules/wideproblem.py" "$seed" problem.txt \
+                $((entries % 50 + 10)))
+        fi
+    elif ((seed % 2 == 0)); then
         read -r w s u b < <(python3 "$here/plainrules/oddproblem.py" "$seed" problem.txt "${MAX_LINES:-60}")
     else
         local profiles=(scarce plenty buy subs) windows=(-1 0 1 2 3 5 8 20)
@@ -72,7 +84,7 @@ compare_one() {
     fi
 }
 export -f compare_one
-export work build here
+export work build here KIND
 
 seq "$first" $((first + count - 1)) | xargs -P "$jobs" -I{} bash -c 'compare_one {}' >"$work/results.txt"
 same=$(grep -c '^SAME' "$work/results.txt" || true)
