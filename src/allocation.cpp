@@ -34,6 +34,9 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry,
         int minnumber;
     };
     constexpr int kNone = std::numeric_limits<int>::max();
+    constexpr int kNumberBits = 6;
+    static_assert(kMaxCarsPerType < (1 << kNumberBits));
+    constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::max();
     const int day = entry.sttime;
     const int duration = entry.endtime - entry.sttime;
     const bool shop = solution.maintshop.Maintenance;
@@ -47,27 +50,28 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry,
     anysearchedtype(entry, [&](int t, int place) {
         const OneCarArray &cars = solution.cars[t];
         const int utime = attrib(t).Utime;
+        const int stock = attrib(t).Stock;
+        // Each car's (LeftTime, number) as one key, so that the least key is
+        // the first car of least LeftTime, kept without branches.
+        std::int64_t readykey = kNoKey;
+        std::int64_t waitkey = kNoKey;
         int minavailable = kLastDay + 1;
-        int minleft = kNone;
-        int minnumber = 0;
-        int readyleft = kNone;
-        int readynumber = 0;
-        for (int n = 1; n <= attrib(t).Stock; ++n) {
+        for (int n = 1; n <= stock; ++n) {
             const CarStatType &state = cars[n];
-            if (state.AvailableTime > day)
-                continue;
             const int left = state.LeftTime;
-            if (shop && left < duration && left != utime) {
-                if (left < minleft) {
-                    minleft = left;
-                    minnumber = n;
-                }
-                minavailable = std::min(minavailable, state.AvailableTime);
-            } else if (left < readyleft) {
-                readyleft = left;
-                readynumber = n;
-            }
+            const bool idle = state.AvailableTime <= day;
+            const bool waits = shop & (left < duration) & (left != utime);
+            const std::int64_t key = static_cast<std::int64_t>(left) * (1 << kNumberBits) + n;
+            readykey = std::min(readykey, idle & !waits ? key : kNoKey);
+            waitkey = std::min(waitkey, idle & waits ? key : kNoKey);
+            minavailable =
+                std::min(minavailable, idle & waits ? state.AvailableTime : kLastDay + 1);
         }
+        const int readyleft =
+            readykey == kNoKey ? kNone : static_cast<int>(readykey >> kNumberBits);
+        const int readynumber = static_cast<int>(readykey & ((1 << kNumberBits) - 1));
+        const int minleft = waitkey == kNoKey ? kNone : static_cast<int>(waitkey >> kNumberBits);
+        const int minnumber = static_cast<int>(waitkey & ((1 << kNumberBits) - 1));
         const std::int64_t cost = servingcost(t, duration);
         if (readyleft != kNone && best.beatenby(cost, readyleft, candidaterank(place, readynumber)))
             best.take(choice, t, readynumber, cost, readyleft, candidaterank(place, readynumber),

@@ -160,8 +160,9 @@ void companyclass::Plan(char subschar) {
 // Resets a solution to its state before allocation: own cars free from day 0
 // with full allowance, bought cars from their purchase records, the shop
 // empty, every entry unserved. The first call also clears the purchases and
-// widens each entry's acceptable types by the substitution pairs.
-void companyclass::Initialize(Asolution &onesolution, bool first) {
+// widens each entry's acceptable types by the substitution pairs, unless
+// `widen` says they already are.
+void companyclass::Initialize(Asolution &onesolution, bool first, bool widen) {
     const int types = carsdata[0].RType;
     onesolution.numofbuy[0] = types;
     for (int i = 1; i <= types; ++i) {
@@ -183,7 +184,7 @@ void companyclass::Initialize(Asolution &onesolution, bool first) {
         list.Current->alloc = false;
         list.Current->allocatedcar = ACar{};
     }
-    if (!first)
+    if (!first || !widen)
         return;
     for (int p = 1; p <= subs[0].Rtype1; ++p)
         for (list.gotohead(); !list.last(); list.gotonext())
@@ -1047,13 +1048,16 @@ void companyclass::buydecision() {
     finishpurchases(onbase);
 }
 
-// tempforbuy read and initialised as a plan of its own; with the engine, its
-// allocation is the base every purchase is judged against.
+// tempforbuy initialised as a plan of its own; with the engine, its
+// allocation is the base every purchase is judged against. Its entries are
+// copied from the best plan, widened and sorted: reading, widening and
+// sorting the same bytes again would give them in the same order.
 void companyclass::startpurchases(bool incremental) {
-    readproblem(tempforbuy.OrderList);
+    OrderListClass &from = bestsolution.OrderList;
+    for (from.gotohead(); !from.last(); from.gotonext())
+        tempforbuy.OrderList.add(from.getcurrent());
     setshop(tempforbuy, glob.glmcap);
-    Initialize(tempforbuy, true);
-    tempforbuy.OrderList.sort();
+    Initialize(tempforbuy, true, false);
     numrent = 0;
     ComputeCost(bestsolution);
     if (!incremental)

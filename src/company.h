@@ -104,7 +104,7 @@ public:
     std::uint64_t rememberedigest() const { return engine.rememberedigest(); }
 
     // ---- Allocation engine ----
-    void Initialize(Asolution &onesolution, bool first);
+    void Initialize(Asolution &onesolution, bool first, bool widen = true);
     void Allocate(Asolution &onesolution, const rentstruct *rentset, int numrent);
     void CheckFeasible(Asolution &onesolution, CarSetArray &CarSet, const int *car, int endtime,
                        int duration);
