@@ -2,7 +2,101 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "fileread.h"
+
+namespace {
+
+// A car's (LeftTime, number) as one key: the least key is the first car of
+// least LeftTime. LeftTime never exceeds a field's largest value.
+constexpr int kNumberBits = 6;
+static_assert(kMaxCarsPerType < (1 << kNumberBits));
+static_assert(kMaxFieldValue < (std::numeric_limits<std::int32_t>::max() >> kNumberBits));
+constexpr std::int32_t kNoKey = std::numeric_limits<std::int32_t>::max();
+
+// One type's idle cars (AvailableTime by the day) reduced to the least key
+// among those free of maintenance (ready) and among those that wait for it,
+// with the earliest AvailableTime of the waiting ones.
+struct TypeCars {
+    std::int32_t readykey = kNoKey;
+    std::int32_t waitkey = kNoKey;
+    int minavailable = kLastDay + 1;
+};
+
+TypeCars scancars(const OneCarArray &cars, int stock, int day, int duration, int utime, bool shop) {
+    TypeCars found;
+    int n = 1;
+#if defined(__SSE2__)
+    // Four cars at a time, without a branch per car; the cars past the last
+    // multiple of four go through the loop below.
+    static_assert(sizeof(CarStatType) == 16 && offsetof(CarStatType, LeftTime) == 0 &&
+                  offsetof(CarStatType, AvailableTime) == 4);
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i none = _mm_set1_epi32(kNoKey);
+    const __m128i noday = _mm_set1_epi32(kLastDay + 1);
+    const __m128i vday = _mm_set1_epi32(day);
+    const __m128i vduration = _mm_set1_epi32(duration);
+    const __m128i vutime = _mm_set1_epi32(utime);
+    const __m128i vshop = _mm_set1_epi32(shop ? -1 : 0);
+    const __m128i four = _mm_set1_epi32(4);
+    __m128i number = _mm_setr_epi32(1, 2, 3, 4);
+    __m128i ready = none;
+    __m128i wait = none;
+    __m128i available = noday;
+    // Lanes of `a` where `take`, else of `b`.
+    const auto pick = [](__m128i take, __m128i a, __m128i b) {
+        return _mm_or_si128(_mm_and_si128(take, a), _mm_andnot_si128(take, b));
+    };
+    const auto least = [&](__m128i a, __m128i b) { return pick(_mm_cmpgt_epi32(a, b), b, a); };
+    for (; n + 3 <= stock; n += 4) {
+        const auto at = [&](int k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&cars[n + k]));
+        };
+        const __m128i low = _mm_unpacklo_epi32(at(0), at(1));  // left0 left1 avail0 avail1
+        const __m128i high = _mm_unpacklo_epi32(at(2), at(3)); // left2 left3 avail2 avail3
+        const __m128i left = _mm_unpacklo_epi64(low, high);
+        const __m128i avail = _mm_unpackhi_epi64(low, high);
+        const __m128i idle = _mm_andnot_si128(_mm_cmpgt_epi32(avail, vday), ones);
+        const __m128i waits = _mm_and_si128(_mm_and_si128(vshop, _mm_cmplt_epi32(left, vduration)),
+                                            _mm_andnot_si128(_mm_cmpeq_epi32(left, vutime), ones));
+        const __m128i key = _mm_add_epi32(_mm_slli_epi32(left, kNumberBits), number);
+        const __m128i idlewaits = _mm_and_si128(idle, waits);
+        ready = least(ready, pick(_mm_andnot_si128(waits, idle), key, none));
+        wait = least(wait, pick(idlewaits, key, none));
+        available = least(available, pick(idlewaits, avail, noday));
+        number = _mm_add_epi32(number, four);
+    }
+    alignas(16) std::array<std::int32_t, 4> lanes{};
+    const auto fold = [&](__m128i v, auto &into) {
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes.data()), v);
+        for (const std::int32_t lane : lanes)
+            into = std::min<std::int32_t>(into, lane);
+    };
+    fold(ready, found.readykey);
+    fold(wait, found.waitkey);
+    fold(available, found.minavailable);
+#endif
+    for (; n <= stock; ++n) {
+        const CarStatType &state = cars[n];
+        const int left = state.LeftTime;
+        const bool idle = state.AvailableTime <= day;
+        const bool waits = shop & (left < duration) & (left != utime);
+        const std::int32_t key = left * (1 << kNumberBits) + n;
+        found.readykey = std::min(found.readykey, idle & !waits ? key : kNoKey);
+        found.waitkey = std::min(found.waitkey, idle & waits ? key : kNoKey);
+        found.minavailable =
+            std::min(found.minavailable, idle & waits ? state.AvailableTime : kLastDay + 1);
+    }
+    return found;
+}
+
+} // namespace
 
 std::uint32_t allocationrule::searchmask(const EntryView &entry) const {
     std::uint32_t mask = 0;
@@ -34,9 +128,6 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry,
         int minnumber;
     };
     constexpr int kNone = std::numeric_limits<int>::max();
-    constexpr int kNumberBits = 6;
-    static_assert(kMaxCarsPerType < (1 << kNumberBits));
-    constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::max();
     const int day = entry.sttime;
     const int duration = entry.endtime - entry.sttime;
     const bool shop = solution.maintshop.Maintenance;
@@ -50,28 +141,12 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry,
     anysearchedtype(entry, [&](int t, int place) {
         const OneCarArray &cars = solution.cars[t];
         const int utime = attrib(t).Utime;
-        const int stock = attrib(t).Stock;
-        // Each car's (LeftTime, number) as one key, so that the least key is
-        // the first car of least LeftTime, kept without branches.
-        std::int64_t readykey = kNoKey;
-        std::int64_t waitkey = kNoKey;
-        int minavailable = kLastDay + 1;
-        for (int n = 1; n <= stock; ++n) {
-            const CarStatType &state = cars[n];
-            const int left = state.LeftTime;
-            const bool idle = state.AvailableTime <= day;
-            const bool waits = shop & (left < duration) & (left != utime);
-            const std::int64_t key = static_cast<std::int64_t>(left) * (1 << kNumberBits) + n;
-            readykey = std::min(readykey, idle & !waits ? key : kNoKey);
-            waitkey = std::min(waitkey, idle & waits ? key : kNoKey);
-            minavailable =
-                std::min(minavailable, idle & waits ? state.AvailableTime : kLastDay + 1);
-        }
-        const int readyleft =
-            readykey == kNoKey ? kNone : static_cast<int>(readykey >> kNumberBits);
-        const int readynumber = static_cast<int>(readykey & ((1 << kNumberBits) - 1));
-        const int minleft = waitkey == kNoKey ? kNone : static_cast<int>(waitkey >> kNumberBits);
-        const int minnumber = static_cast<int>(waitkey & ((1 << kNumberBits) - 1));
+        const TypeCars found = scancars(cars, attrib(t).Stock, day, duration, utime, shop);
+        const int minavailable = found.minavailable;
+        const int readyleft = found.readykey == kNoKey ? kNone : found.readykey >> kNumberBits;
+        const int readynumber = found.readykey & ((1 << kNumberBits) - 1);
+        const int minleft = found.waitkey == kNoKey ? kNone : found.waitkey >> kNumberBits;
+        const int minnumber = found.waitkey & ((1 << kNumberBits) - 1);
         const std::int64_t cost = servingcost(t, duration);
         if (readyleft != kNone && best.beatenby(cost, readyleft, candidaterank(place, readynumber)))
             best.take(choice, t, readynumber, cost, readyleft, candidaterank(place, readynumber),

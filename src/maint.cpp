@@ -182,38 +182,35 @@ int maintclass::searchrun(int capacity, int duration, int first, int last) const
     return best;
 }
 
-// The good days of a slot in one word of the masks, inside first..last.
-std::uint64_t maintclass::goodword(int slot, int capacity, int word, int first, int last) const {
-    if (word < first / 64 || word > last / 64)
-        return 0;
-    std::uint64_t bits =
-        freebits[slot][word] & qualbits[std::clamp(capacity, 0, kMaxShopSlots)][word];
-    if (word == first / 64)
-        bits &= ~std::uint64_t{0} << (first % 64);
-    if (word == last / 64 && last % 64 != 63)
-        bits &= (std::uint64_t{1} << (last % 64 + 1)) - 1;
-    return bits;
-}
-
 // latestrun for runs of at most 64 days: a run starting in one word ends in it
 // or the next, so words are tried from the last down and the search stops at
-// the first word holding a start.
+// the first word holding a start. A word's good days are the next word's
+// tail on the way down, so each is read once.
 int maintclass::latestshortrun(int slots, int capacity, int duration, int first, int last) const {
-    for (int w = last / 64; w >= first / 64; --w) {
+    const DayMask &qualifying = qualbits[std::clamp(capacity, 0, kMaxShopSlots)];
+    const int lowword = first / 64;
+    const int highword = last / 64;
+    const std::uint64_t lowmask = ~std::uint64_t{0} << (first % 64);
+    const std::uint64_t highmask =
+        last % 64 == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last % 64 + 1)) - 1;
+    // The good days of each slot in the word above the one in hand.
+    std::array<std::uint64_t, kFeasibleSlots + 1> above{};
+    for (int w = highword; w >= lowword; --w) {
         std::uint64_t found = 0;
         for (int slot = 1; slot <= slots; ++slot) {
-            std::uint64_t low = goodword(slot, capacity, w, first, last);
-            if (low == 0)
-                continue;
-            std::uint64_t high = goodword(slot, capacity, w + 1, first, last);
+            std::uint64_t low = freebits[slot][w] & qualifying[w];
+            if (w == highword)
+                low &= highmask;
+            if (w == lowword)
+                low &= lowmask;
+            std::uint64_t high = above[slot];
+            above[slot] = low;
             int covered = 1;
             while (covered < duration && low != 0) {
                 const int shift = std::min(covered, duration - covered);
                 // (high:low) &= (high:low) >> shift, for shift from 1 to 63
-                const std::uint64_t shiftedlow = (low >> shift) | (high << (64 - shift));
-                const std::uint64_t shiftedhigh = high >> shift;
-                low &= shiftedlow;
-                high &= shiftedhigh;
+                low &= (low >> shift) | (high << (64 - shift));
+                high &= high >> shift;
                 covered += shift;
             }
             found |= low;

@@ -76,7 +76,6 @@ private:
     bool sameslotsdaily() const;
     void markbooked(int day, int slot, bool booked);
     int latestrunscan(int capacity, int duration, int start, int end) const;
-    std::uint64_t goodword(int slot, int capacity, int word, int first, int last) const;
     int latestshortrun(int slots, int capacity, int duration, int first, int last) const;
     // Days on which a run of `duration` days in `slot` starts and ends by `last`,
     // searching from `first`.
