@@ -79,6 +79,7 @@ void companyclass::takeanswers(const Answers &answers) {
 void companyclass::preparefiles() {
     if (filesprepared)
         return;
+    filereader.entriesfit = entriesshortfall;
     const long long entries = filereader.CountEntries(FileName, glob, carsdata, subs);
     checkmemory(FileName, entries);
     if (outfilename4[0] != '\0')

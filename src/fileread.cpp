@@ -248,7 +248,9 @@ void filereadclass::ReadSubs(SubsArray &subs) {
 }
 
 void filereadclass::ReadOrder(OrderListClass *OrderList) {
+    constexpr long long kFitCheckLines = 1 << 16;
     const int firstorderline = lineno;
+    long long lines = 0;
     bool anyentry = false;
     orderstruct ordernode{};
     do {
@@ -268,6 +270,11 @@ void filereadclass::ReadOrder(OrderListClass *OrderList) {
         ordernode.alloc = false;
         const int amount = ordernode.require;
         entries += amount;
+        if (OrderList == nullptr && entriesfit && ++lines % kFitCheckLines == 0) {
+            const std::string why = entriesfit(entries);
+            if (!why.empty())
+                fail(why);
+        }
         for (int k = 1; OrderList != nullptr && k <= amount; ++k) {
             ordernode.require = 1;
             ordernode.index = k;

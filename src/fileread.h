@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -57,6 +58,11 @@ public:
                            SubsArray &subs);
     // The file read last, as it was when opened.
     const fileidentity &identity() const { return opened; }
+    // While CountEntries reads, asked every few thousand order lines with the
+    // entries asked for so far: why they cannot fit, which stops the read, or
+    // "" to go on. So an endless or huge file is refused long before its
+    // bytes alone fill the memory.
+    std::function<std::string(long long entries)> entriesfit;
 
 private:
     std::FILE *InputFile = nullptr; // open only while the file is read the first time

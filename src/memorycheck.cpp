@@ -116,3 +116,12 @@ void checkmemory(const char *file, long long entries) {
                      " order entries need at least " + mebibytes(needed) +
                      " of memory, but the run can get only " + mebibytes(available) + ".");
 }
+
+std::string entriesshortfall(long long entries) {
+    const std::uint64_t needed = entrymemory(entries);
+    const std::uint64_t available = availablememory();
+    if (available == 0 || needed <= available)
+        return "";
+    return "the " + std::to_string(entries) + " order entries up to here need at least " +
+           mebibytes(needed) + " of memory, but the run can get only " + mebibytes(available);
+}

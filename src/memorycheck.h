@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The least the planner needs for `entries` order entries: every solution's
 // node for each of them.
@@ -14,3 +15,6 @@ std::uint64_t availablememory();
 // Throws InputError naming `file`, its entries and both figures when the
 // entries need more than the run can get.
 void checkmemory(const char *file, long long entries);
+// The same test for the entries of a file read so far: why they cannot fit,
+// with both figures, or "".
+std::string entriesshortfall(long long entries);

@@ -452,6 +452,42 @@ TEST_F(FileSafety, SmallFileAskingForMoreEntriesThanMemoryHoldsIsRefusedBeforeBu
     EXPECT_EQ(listing(dir), before);
 }
 
+// An endless problem (a FIFO whose writer never stops) is refused while it is
+// read, once the entries asked for so far cannot fit, and not left to fill
+// the memory with its bytes.
+TEST_F(FileSafety, EndlessProblemIsRefusedWhileItIsRead) {
+    ASSERT_EQ(::mkfifo((dir / "endless.fifo").c_str(), 0644), 0);
+    Launch launch;
+#ifndef FLEET_SANITIZED
+    launch.addresslimit = rlim_t{8} << 30;
+#endif
+    launch.answers = "endless.fifo\nresult.rsl\n" + kAnswersTail;
+    Started started(dir, launch);
+    // A reader that has gone makes the writes fail instead of stopping the test.
+    const auto saved = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        const int fd = ::open((dir / "endless.fifo").c_str(), O_WRONLY);
+        const std::string head = "global (0, 364, 3)\nresource(1,4,30,2,1,60,20,5,900,3,15,0)\n";
+        std::string lines;
+        for (int k = 0; k < 1000; ++k)
+            lines += "order(1, 0, 5, 999999, 1)\n";
+        bool open = fd >= 0 && ::write(fd, head.data(), head.size()) > 0;
+        while (open)
+            open = ::write(fd, lines.data(), lines.size()) > 0;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const Finish f = started.finish();
+    writer.join();
+    std::signal(SIGPIPE, saved);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err.rfind("fleetplan: endless.fifo:", 0), 0u) << f.err;
+    EXPECT_NE(f.err.find(" order entries up to here need at least "), std::string::npos) << f.err;
+    EXPECT_NE(f.err.find("MiB of memory, but the run can get only "), std::string::npos) << f.err;
+    EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult);
+    EXPECT_FALSE(anytemporary(dir));
+}
+
 TEST(MemoryEstimate, ProcessLimitCapsWhatTheRunCanGet) {
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
