@@ -81,12 +81,7 @@ int main(int argc, char **argv) {
         const std::string csv =
             args.csv.empty() ? std::string() : fleetcheck::entriescsv(problem, report);
         std::cout << text << std::flush;
-        if (!args.html.empty())
-            fleetcheck::writeoutput(args.html, page);
-        if (!args.json.empty())
-            fleetcheck::writeoutput(args.json, json);
-        if (!args.csv.empty())
-            fleetcheck::writeoutput(args.csv, csv);
+        fleetcheck::writeoutputs({{args.html, page}, {args.json, json}, {args.csv, csv}});
         if (!report.holds())
             return kBroken;
         return report.verified() ? kHolds : kUnchecked;

@@ -19,8 +19,16 @@ void refuseinputasoutput(const std::string &output, const std::vector<std::strin
     }
 }
 
-void writeoutput(const std::string &path, const std::string &text) {
-    writeatomically(path.c_str(), text);
+void writeoutputs(const std::vector<std::pair<std::string, std::string>> &files) {
+    std::vector<resulttarget> targets(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k)
+        if (!files[k].first.empty()) {
+            targets[k].open(files[k].first.c_str(), nullptr);
+            targets[k].write(files[k].second);
+        }
+    for (std::size_t k = 0; k < files.size(); ++k)
+        if (!files[k].first.empty())
+            targets[k].place();
 }
 
 } // namespace fleetcheck

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fleetcheck {
@@ -11,8 +12,9 @@ namespace fleetcheck {
 // same device and inode, whatever the names).
 void refuseinputasoutput(const std::string &output, const std::vector<std::string> &inputs);
 
-// Writes `text` to a temporary file beside `path` and renames it over `path`
-// once complete, so a failed write leaves the old file; throws InputError.
-void writeoutput(const std::string &path, const std::string &text);
+// Writes each (path, text) to a temporary file beside its path and renames
+// them over their paths only once all are complete, so a failed write leaves
+// every old file as it was; throws InputError. An empty path is skipped.
+void writeoutputs(const std::vector<std::pair<std::string, std::string>> &files);
 
 } // namespace fleetcheck

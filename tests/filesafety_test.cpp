@@ -580,6 +580,26 @@ INSTANTIATE_TEST_SUITE_P(BySignal, Stopped, testing::Values(SIGINT, SIGTERM, SIG
                                                                         : "SIGHUP");
                          });
 
+// fleetcheck puts its pages and tables in place only once every one of them
+// is written, so one that cannot be written leaves the others as they were.
+TEST_F(FileSafety, CheckerThatCannotWriteOneOfItsFilesLeavesEveryOldOne) {
+    writefile((dir / "plan.rsl").string(), kResult);
+    writefile((dir / "check.html").string(), kOldResult);
+    writefile((dir / "check.json").string(), kOldResult);
+    Launch launch;
+    launch.program = FLEETCHECK_BINARY;
+    launch.arguments = {"--html", "check.html", "--json",      "check.json",
+                        "--csv",  "/dev/full",  "problem.txt", "plan.rsl"};
+    Started started(dir, launch);
+    const Finish f = started.finish();
+    EXPECT_TRUE(f.exited) << "stopped by signal " << f.signal;
+    EXPECT_EQ(f.status, 2);
+    EXPECT_EQ(f.err, "fleetcheck: /dev/full: cannot write: No space left on device.\n");
+    EXPECT_EQ(readfile((dir / "check.html").string()), kOldResult);
+    EXPECT_EQ(readfile((dir / "check.json").string()), kOldResult);
+    EXPECT_FALSE(anytemporary(dir));
+}
+
 // `count` temporary files are under way, the last of them half written.
 bool temporarieshalfway(const fs::path &dir, int count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
