@@ -44,15 +44,18 @@ namespace {
 // earlier entry, and a problem has far fewer than this.
 constexpr int kMaxWindow = 1000000;
 
-int parsewindow(const std::string &text, const std::string &whole) {
+// One window size of the list `whole`, written `text`; a refusal names
+// `item`, the list's item it stands in (a range's, for either end of one).
+int parsewindow(const std::string &text, const std::string &item, const std::string &whole) {
     int value = 0;
     const char *end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || value < 0 || value > kMaxWindow)
-        throw std::invalid_argument("the window list \"" + whole + "\" holds \"" + text +
-                                    "\", which is not a window size from 0 to " +
-                                    std::to_string(kMaxWindow));
-    return value;
+    if (!text.empty() && error == std::errc() && stop == end && value >= 0 && value <= kMaxWindow)
+        return value;
+    const std::string held = item.empty() ? "an empty item" : "\"" + item + "\"";
+    throw std::invalid_argument("the window list \"" + whole + "\" holds " + held +
+                                ", which is neither a window size from 0 to " +
+                                std::to_string(kMaxWindow) + " nor a range of them such as 0-8");
 }
 
 } // namespace
@@ -67,10 +70,10 @@ std::vector<int> parsewindows(const std::string &text) {
         const std::string item = text.substr(from, comma - from);
         const std::size_t dash = item.find('-');
         if (dash == std::string::npos) {
-            windows.push_back(parsewindow(item, text));
+            windows.push_back(parsewindow(item, item, text));
         } else {
-            const int first = parsewindow(item.substr(0, dash), text);
-            const int last = parsewindow(item.substr(dash + 1), text);
+            const int first = parsewindow(item.substr(0, dash), item, text);
+            const int last = parsewindow(item.substr(dash + 1), item, text);
             if (first > last)
                 throw std::invalid_argument("the window range \"" + item + "\" runs backwards");
             for (int w = first; w <= last; ++w)

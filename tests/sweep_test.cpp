@@ -155,9 +155,32 @@ TEST(SweepWindows, ListsAndRangesReadAsTheirSizes) {
         EXPECT_EQ(parsewindows(c.text), c.windows) << c.text;
 }
 
-TEST(SweepWindows, AnythingElseIsRefused) {
-    for (const char *text : {"", "a", "3-1", "-1", "1,,2", "1-", "2.5", "1 2", "99999999999"})
-        EXPECT_THROW(parsewindows(text), std::invalid_argument) << '"' << text << '"';
+// Each refusal names the item at fault, a whole range where either end is.
+TEST(SweepWindows, AnythingElseIsRefusedNamingTheItem) {
+    const std::string sizes = "window size from 0 to 1000000 nor a range of them such as 0-8";
+    const struct {
+        const char *text;
+        std::string says;
+    } cases[] = {
+        {"", "the window list \"\" holds an empty item, which is neither a " + sizes},
+        {"a", "the window list \"a\" holds \"a\", which is neither a " + sizes},
+        {"-1", "the window list \"-1\" holds \"-1\", which is neither a " + sizes},
+        {"1,,2", "the window list \"1,,2\" holds an empty item, which is neither a " + sizes},
+        {"0,1-", "the window list \"0,1-\" holds \"1-\", which is neither a " + sizes},
+        {"2.5", "the window list \"2.5\" holds \"2.5\", which is neither a " + sizes},
+        {"1 2", "the window list \"1 2\" holds \"1 2\", which is neither a " + sizes},
+        {"99999999999",
+         "the window list \"99999999999\" holds \"99999999999\", which is neither a " + sizes},
+        {"0,3-1", "the window range \"3-1\" runs backwards"},
+    };
+    for (const auto &c : cases) {
+        try {
+            parsewindows(c.text);
+            ADD_FAILURE() << '"' << c.text << "\" was taken";
+        } catch (const std::invalid_argument &error) {
+            EXPECT_EQ(error.what(), c.says);
+        }
+    }
 }
 
 TEST(SweepCombinations, ComeOnceEachInTheTieOrder) {
