@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fileread.h"
+#include "memorycheck.h"
 #include "orderlist.h"
 
 namespace fleetcheck {
@@ -76,6 +77,10 @@ Problem readproblem(const std::string &path) {
     p.file = path;
     OrderListClass list;
     filereadclass reader;
+    // Weighed first, as the planner does, so that an endless or huge problem
+    // is refused in one sentence instead of filling the memory.
+    reader.entriesfit = entriesshortfall;
+    checkmemory(path.c_str(), reader.CountEntries(path.c_str(), p.glob, p.cars, p.subs));
     reader.ReadFile(path.c_str(), p.glob, p.cars, list, p.subs);
     p.types = p.cars[0].RType;
     // The reader splits an order line of r cars into entries with index 1..r,

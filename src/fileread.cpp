@@ -271,7 +271,7 @@ void filereadclass::ReadOrder(OrderListClass *OrderList) {
         const int amount = ordernode.require;
         entries += amount;
         if (OrderList == nullptr && entriesfit && ++lines % kFitCheckLines == 0) {
-            const std::string why = entriesfit(entries);
+            const std::string why = entriesfit(entries, bytes.capacity());
             if (!why.empty())
                 fail(why);
         }

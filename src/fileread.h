@@ -59,10 +59,11 @@ public:
     // The file read last, as it was when opened.
     const fileidentity &identity() const { return opened; }
     // While CountEntries reads, asked every few thousand order lines with the
-    // entries asked for so far: why they cannot fit, which stops the read, or
-    // "" to go on. So an endless or huge file is refused long before its
-    // bytes alone fill the memory.
-    std::function<std::string(long long entries)> entriesfit;
+    // entries asked for so far and the bytes of the file kept so far (its
+    // storage, which doubles as it grows): why they cannot fit, which stops
+    // the read, or "" to go on. So an endless or huge file is refused before
+    // its bytes fill the memory, also when its lines ask for no car.
+    std::function<std::string(long long entries, std::uint64_t keptbytes)> entriesfit;
 
 private:
     std::FILE *InputFile = nullptr; // open only while the file is read the first time

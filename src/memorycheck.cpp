@@ -117,11 +117,13 @@ void checkmemory(const char *file, long long entries) {
                      " of memory, but the run can get only " + mebibytes(available) + ".");
 }
 
-std::string entriesshortfall(long long entries) {
-    const std::uint64_t needed = entrymemory(entries);
+std::string entriesshortfall(long long entries, std::uint64_t keptbytes) {
+    // Growing the kept bytes takes a block twice their size while they are held.
+    const std::uint64_t needed = entrymemory(entries) + 2 * keptbytes;
     const std::uint64_t available = availablememory();
     if (available == 0 || needed <= available)
         return "";
-    return "the " + std::to_string(entries) + " order entries up to here need at least " +
+    return "the " + std::to_string(entries) + " order entries up to here, with the " +
+           mebibytes(keptbytes) + " of the file kept to read it again, need at least " +
            mebibytes(needed) + " of memory, but the run can get only " + mebibytes(available);
 }

@@ -15,6 +15,7 @@ std::uint64_t availablememory();
 // Throws InputError naming `file`, its entries and both figures when the
 // entries need more than the run can get.
 void checkmemory(const char *file, long long entries);
-// The same test for the entries of a file read so far: why they cannot fit,
-// with both figures, or "".
-std::string entriesshortfall(long long entries);
+// The same test for the entries of a file read so far, whose kept bytes take
+// `keptbytes` and must be able to double once more: why they cannot fit, with
+// both figures, or "".
+std::string entriesshortfall(long long entries, std::uint64_t keptbytes);

@@ -453,39 +453,70 @@ TEST_F(FileSafety, SmallFileAskingForMoreEntriesThanMemoryHoldsIsRefusedBeforeBu
 }
 
 // An endless problem (a FIFO whose writer never stops) is refused while it is
-// read, once the entries asked for so far cannot fit, and not left to fill
-// the memory with its bytes.
+// read, once what was read so far cannot fit, and not left to fill the
+// memory with its bytes: by the planner and by the checker, whether its lines
+// ask for many cars (the entries outgrow the memory) or for none (only the
+// kept bytes grow, which needs the address limit to be reached soon).
 TEST_F(FileSafety, EndlessProblemIsRefusedWhileItIsRead) {
-    ASSERT_EQ(::mkfifo((dir / "endless.fifo").c_str(), 0644), 0);
-    Launch launch;
-#ifndef FLEET_SANITIZED
-    launch.addresslimit = rlim_t{8} << 30;
+    struct Case {
+        const char *program;
+        std::vector<std::string> arguments; // none: the dialogue
+        int status;
+        const char *line;
+    };
+    const Case cases[] = {
+        {FLEETPLAN_BINARY, {}, 1, "order(1, 0, 5, 999999, 1)\n"},
+        {FLEETPLAN_BINARY, {}, 1, "order(1, 0, 5, 0, 1)\n"},
+        {FLEETCHECK_BINARY, {"endless.fifo", "result.rsl"}, 2, "order(1, 0, 5, 999999, 1)\n"},
+        {FLEETCHECK_BINARY, {"endless.fifo", "result.rsl"}, 2, "order(1, 0, 5, 0, 1)\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.program) + " reading endless " + c.line;
+        const bool nocars = std::string(c.line).find(" 0, 1)") != std::string::npos;
+#ifdef FLEET_SANITIZED
+        if (nocars)
+            continue; // the sanitizers reserve more address space than the limit leaves
 #endif
-    launch.answers = "endless.fifo\nresult.rsl\n" + kAnswersTail;
-    Started started(dir, launch);
-    // A reader that has gone makes the writes fail instead of stopping the test.
-    const auto saved = std::signal(SIGPIPE, SIG_IGN);
-    std::thread writer([&] {
-        const int fd = ::open((dir / "endless.fifo").c_str(), O_WRONLY);
-        const std::string head = "global (0, 364, 3)\nresource(1,4,30,2,1,60,20,5,900,3,15,0)\n";
-        std::string lines;
-        for (int k = 0; k < 1000; ++k)
-            lines += "order(1, 0, 5, 999999, 1)\n";
-        bool open = fd >= 0 && ::write(fd, head.data(), head.size()) > 0;
-        while (open)
-            open = ::write(fd, lines.data(), lines.size()) > 0;
-        if (fd >= 0)
-            ::close(fd);
-    });
-    const Finish f = started.finish();
-    writer.join();
-    std::signal(SIGPIPE, saved);
-    EXPECT_EQ(f.status, 1);
-    EXPECT_EQ(f.err.rfind("fleetplan: endless.fifo:", 0), 0u) << f.err;
-    EXPECT_NE(f.err.find(" order entries up to here need at least "), std::string::npos) << f.err;
-    EXPECT_NE(f.err.find("MiB of memory, but the run can get only "), std::string::npos) << f.err;
-    EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult);
-    EXPECT_FALSE(anytemporary(dir));
+        fs::remove(dir / "endless.fifo");
+        ASSERT_EQ(::mkfifo((dir / "endless.fifo").c_str(), 0644), 0);
+        Launch launch;
+        launch.program = c.program;
+        launch.arguments = c.arguments;
+#ifndef FLEET_SANITIZED
+        launch.addresslimit = nocars ? rlim_t{768} << 20 : rlim_t{8} << 30;
+#endif
+        if (c.arguments.empty())
+            launch.answers = "endless.fifo\nresult.rsl\n" + kAnswersTail;
+        Started started(dir, launch);
+        // A reader that has gone makes the writes fail instead of stopping the test.
+        const auto saved = std::signal(SIGPIPE, SIG_IGN);
+        std::thread writer([&] {
+            const int fd = ::open((dir / "endless.fifo").c_str(), O_WRONLY);
+            const std::string head =
+                "global (0, 364, 3)\nresource(1,4,30,2,1,60,20,5,900,3,15,0)\n";
+            std::string lines;
+            for (int k = 0; k < 1000; ++k)
+                lines += c.line;
+            bool open = fd >= 0 && ::write(fd, head.data(), head.size()) > 0;
+            while (open)
+                open = ::write(fd, lines.data(), lines.size()) > 0;
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const Finish f = started.finish();
+        writer.join();
+        std::signal(SIGPIPE, saved);
+        EXPECT_EQ(f.status, c.status) << what;
+        const std::string name = fs::path(c.program).filename().string();
+        EXPECT_EQ(f.err.rfind(name + ": endless.fifo:", 0), 0u) << what << ": " << f.err;
+        EXPECT_NE(f.err.find(" order entries up to here, with the "), std::string::npos)
+            << what << ": " << f.err;
+        EXPECT_NE(f.err.find("MiB of memory, but the run can get only "), std::string::npos)
+            << what << ": " << f.err;
+        EXPECT_EQ(std::count(f.err.begin(), f.err.end(), '\n'), 1) << what << ": " << f.err;
+        EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult) << what;
+        EXPECT_FALSE(anytemporary(dir)) << what;
+    }
 }
 
 TEST(MemoryEstimate, ProcessLimitCapsWhatTheRunCanGet) {
@@ -508,6 +539,41 @@ TEST(MemoryEstimate, ProcessLimitCapsWhatTheRunCanGet) {
     EXPECT_GT(available, 0u);
     EXPECT_LE(available, room);
     EXPECT_GT(available, room / 2);
+}
+
+// Lines that ask for no car add no entry, but their kept bytes still grow:
+// under a limit they are weighed too, and what fits is let through.
+TEST(MemoryEstimate, KeptBytesCountAgainstWhatTheRunCanGet) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+    std::uint64_t virtualsize = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> virtualsize;
+        virtualsize *= 4096;
+    }
+    const std::uint64_t room = std::uint64_t{1} << 30;
+    rlimit lowered = saved;
+    lowered.rlim_cur = virtualsize + room;
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < lowered.rlim_cur)
+        GTEST_SKIP() << "the address-space limit is already lower";
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lowered), 0);
+    const std::string few = entriesshortfall(0, std::uint64_t{1} << 20);
+    const std::string many = entriesshortfall(0, room / 2 + (std::uint64_t{64} << 20));
+    // Entries that take three quarters of the room fit alone, as do the kept bytes; together not.
+    const auto entries = static_cast<long long>(room / 4 * 3 / entrymemory(1));
+    const std::string entriesalone = entriesshortfall(entries, 0);
+    const std::string both = entriesshortfall(entries, room / 4);
+    ::setrlimit(RLIMIT_AS, &saved);
+    EXPECT_EQ(few, "");
+    EXPECT_EQ(many.rfind("the 0 order entries up to here, with the 576 MiB of the file kept to "
+                         "read it again, need at least 1152 MiB of memory, but the run can get "
+                         "only ",
+                         0),
+              0u)
+        << many;
+    EXPECT_EQ(entriesalone, "");
+    EXPECT_NE(both, "");
 }
 
 // The estimate must never refuse a problem that plans: it stays below what
