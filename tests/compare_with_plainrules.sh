@@ -13,7 +13,10 @@
 # odd problem, default 60), MAX_ENTRIES (entries of a fleetgen problem,
 # default 250), KIND (mixed, the default: odd and fleetgen problems take
 # turns; wide: every problem from tests/plainrules/wideproblem.py, near the
-# model's limits, of up to MAX_ENTRIES entries).
+# model's limits, of up to MAX_ENTRIES entries; shape: every problem from
+# tests/plainrules/shapeproblem.py, a mix of crowded days, long gaps, full
+# shops, substitutes for every type, large orders and purchases at the
+# horizon's end, of up to MAX_ENTRIES entries).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -26,8 +29,8 @@ jobs=${JOBS:-4}
     { echo "compare_with_plainrules.sh: $build holds no built fleetplan and fleetgen." >&2; exit 2; }
 [[ $count =~ ^[1-9][0-9]*$ ]] || { echo "compare_with_plainrules.sh: COUNT must be a positive whole number, not \"$count\"." >&2; exit 2; }
 [[ $first =~ ^[0-9]+$ ]] || { echo "compare_with_plainrules.sh: FIRST_SEED must be a whole number, not \"$first\"." >&2; exit 2; }
-[[ ${KIND:-mixed} == mixed || ${KIND:-mixed} == wide ]] ||
-    { echo "compare_with_plainrules.sh: KIND must be mixed or wide, not \"$KIND\"." >&2; exit 2; }
+[[ ${KIND:-mixed} == mixed || ${KIND:-mixed} == wide || ${KIND:-mixed} == shape ]] ||
+    { echo "compare_with_plainrules.sh: KIND must be mixed, wide or shape, not \"$KIND\"." >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -43,6 +46,13 @@ compare_one() {
         if [[ $b == r ]]; then
             read -r w s u b < <(python3 "$here/plainrules/wideproblem.py" "$seed" problem.txt \
                 $((entries % 50 + 10)))
+        fi
+    elif [[ ${KIND:-mixed} == shape ]]; then
+        local entries=$((20 + (seed * 53) % (${MAX_ENTRIES:-250} - 19)))
+        read -r w s u b < <(python3 "$here/plainrules/shapeproblem.py" "$seed" problem.txt "$entries")
+        if [[ $b == [rR] ]]; then
+            read -r w s u b < <(python3 "$here/plainrules/shapeproblem.py" "$seed" problem.txt \
+                $((entries % 40 + 10)))
         fi
     elif ((seed % 2 == 0)); then
         read -r w s u b < <(python3 "$here/plainrules/oddproblem.py" "$seed" problem.txt "${MAX_LINES:-60}")
