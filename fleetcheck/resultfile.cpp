@@ -178,7 +178,7 @@ ResultPlan parseresult(const std::string &file, const std::string &text) {
 ResultPlan readresult(const std::string &path, std::int64_t maxlines) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
-        throw InputError(path + ": is a directory, not a result file.");
+        throw InputError(path + ": is a folder, not a result file.");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw InputError(path + ": cannot open: " + std::strerror(errno) + ".");

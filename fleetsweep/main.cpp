@@ -111,6 +111,8 @@ void requirefolder(const std::string &file) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(file).parent_path();
     std::error_code ignored;
+    if (!file.empty() && file.back() == '/')
+        throw InputError(file + ": ends in \"/\", so it names a folder, not a file.");
     if (!folder.empty() && !fs::is_directory(folder, ignored))
         throw InputError(file + ": the folder " + folder.string() + " does not exist.");
     if (fs::is_directory(file, ignored))

@@ -175,6 +175,8 @@ std::string readable(const std::string &name) {
 
 // Whether the folder the result file is to go into exists.
 std::string folderexists(const std::string &name) {
+    if (!name.empty() && name.back() == '/')
+        return quoteanswer(name) + " ends in \"/\", so it names a folder, not a file";
     const std::size_t slash = name.rfind('/');
     if (slash == std::string::npos)
         return "";

@@ -37,6 +37,10 @@ void filereadclass::openfile() {
         throw InputError(std::string(FileName) + ": cannot open: " + std::strerror(errno) + ".");
     struct stat info {};
     opened = fileidentity{};
+    if (::fstat(::fileno(InputFile), &info) == 0 && S_ISDIR(info.st_mode)) {
+        closefile();
+        throw InputError(std::string(FileName) + ": is a folder, not a problem file.");
+    }
     if (::fstat(::fileno(InputFile), &info) == 0)
         opened = fileidentity{static_cast<std::uint64_t>(info.st_dev),
                               static_cast<std::uint64_t>(info.st_ino)};

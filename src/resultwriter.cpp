@@ -75,6 +75,8 @@ void resulttarget::fail(const std::string &what, int error) {
 void resulttarget::open(const char *path, const fileidentity *problem) {
     abandon();
     name = path;
+    if (!name.empty() && name.back() == '/')
+        throw InputError(name + ": ends in \"/\", so it names a folder, not a file.");
     struct stat info {};
     if (::stat(path, &info) != 0) {
         if (errno != ENOENT)
@@ -88,7 +90,7 @@ void resulttarget::open(const char *path, const fileidentity *problem) {
         throw InputError(name + ": the result file is the problem file, which writing the plan " +
                          "would destroy; name another result file.");
     if (S_ISDIR(info.st_mode))
-        fail("cannot write", EISDIR);
+        throw InputError(name + ": is a folder, not a file.");
     if (!S_ISREG(info.st_mode)) {
         opendirect();
         return;

@@ -278,7 +278,8 @@ TEST_F(BadInput, ProblemFileThatCannotBeOpenedIsNamed) {
 
 TEST_F(BadInput, ProblemFileThatIsADirectoryIsRefused) {
     fs::create_directory(dir / "sub");
-    expectrefusal("sub\nresult.rsl\n" + kAnswersTail, "sub:1: cannot read: ", "Is a directory");
+    expectrefusal("sub\nresult.rsl\n" + kAnswersTail, "sub: is a folder, not a problem file.",
+                  "");
 }
 
 // ---- Console answers ----
@@ -412,9 +413,20 @@ TEST_F(BadInput, ResultThatIsTheProblemFileIsRefusedUnderEveryName) {
                   "problem.txt: the result file is the problem file, ", "name another result file");
 }
 
-TEST_F(BadInput, ResultOverADirectoryLeavesNoTemporaryFile) {
+// A result name that names a folder, there or not, is called one: "nosuch/"
+// was refused as "cannot create a file in its folder nosuch".
+TEST_F(BadInput, ResultThatNamesAFolderIsCalledOneAndLeavesNoTemporaryFile) {
     fs::create_directory(dir / "sub");
-    expectrefusal("problem.txt\nsub\n" + kAnswersTail, "sub: cannot write: ", "Is a directory");
+    const std::pair<std::string, std::string> cases[] = {
+        {"sub", "sub: is a folder, not a file."},
+        {"sub/", "sub/: ends in \"/\", so it names a folder, not a file."},
+        {"nosuch/", "nosuch/: ends in \"/\", so it names a folder, not a file."},
+        {"problem.txt/", "problem.txt/: ends in \"/\", so it names a folder, not a file."},
+    };
+    for (const auto &[name, said] : cases) {
+        SCOPED_TRACE(name);
+        expectrefusal("problem.txt\n" + name + "\n" + kAnswersTail, said, "");
+    }
 }
 
 } // namespace
