@@ -38,6 +38,7 @@ void companyclass::setshop(Asolution &onesolution, int glmcap) {
 }
 
 void companyclass::Run(std::istream &in, std::ostream &out, bool terminal) {
+    startcrew();
     const Answers answers = askanswers(in, out, terminal);
     takeanswers(answers);
     preparefiles();
@@ -96,6 +97,7 @@ void companyclass::Load(const Answers &answers) {
 
 Summary companyclass::Solve(const Answers &answers,
                             const std::function<void(const Summary &)> &alsowrite) {
+    startcrew();
     Load(answers);
     planstart = clockmillis();
     progress.stopat(planlimit >= 0 ? planstart + planlimit : 0);
@@ -131,10 +133,6 @@ void companyclass::printstats() const {
 // The phases in their fixed order. Substitution is switched on only after the
 // buy phase, so the first allocation and every buy trial use requested types.
 void companyclass::Plan(char subschar) {
-    if (threads > 1 && !referencemode)
-        crew = std::make_unique<trialcrew>(threads, carsdata);
-    else
-        crew.reset();
     setshop(bestsolution, glob.glmcap);
     setshop(tempsolution, glob.glmcap);
     Initialize(bestsolution, true);
@@ -143,6 +141,7 @@ void companyclass::Plan(char subschar) {
     tempsolution.OrderList.sort();
     numrent = 0;
     Allocate(bestsolution, rentset.data(), numrent);
+    crew = takecrew();
     phasemillis[0] = clockmillis();
     buy = false;
     for (int i = 1; i <= carsdata[0].RType; ++i)
@@ -154,6 +153,24 @@ void companyclass::Plan(char subschar) {
     subsallow = isletter(subschar, 'a');
     rentdecision(bestsolution);
     phasemillis[2] = clockmillis();
+}
+
+// The crew reads the car types only once it follows the engine, so it may
+// be built while they are read.
+void companyclass::startcrew() {
+    if (wantscrew() && !crewbuilt.valid())
+        crewbuilt = std::async(std::launch::async, [count = threads, &cars = carsdata] {
+            return std::make_unique<trialcrew>(count, cars);
+        });
+}
+
+std::unique_ptr<trialcrew> companyclass::takecrew() {
+    std::unique_ptr<trialcrew> built = crewbuilt.valid() ? crewbuilt.get() : nullptr;
+    if (!wantscrew())
+        return nullptr;
+    if (built == nullptr || built->threads() != threads)
+        built = std::make_unique<trialcrew>(threads, carsdata);
+    return built;
 }
 
 // ======================= Initialisation =======================

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -155,6 +156,13 @@ private:
     trialengine engine{carsdata};
     // With more than one thread: the engines that evaluate trials beside it.
     std::unique_ptr<trialcrew> crew;
+    // The crew being built on a thread of its own while the answers and the
+    // problem are read and first allocated: starting its threads and
+    // clearing its engines takes milliseconds.
+    std::future<std::unique_ptr<trialcrew>> crewbuilt;
+    bool wantscrew() const { return threads > 1 && !referencemode; }
+    void startcrew();
+    std::unique_ptr<trialcrew> takecrew();
     // Rent trials evaluated ahead of the iteration that takes them, by entry
     // name: each with the iteration it was evaluated for (the rent set's size
     // with it), its total and the positions its plan serves. Valid until a

@@ -6,8 +6,11 @@
 
 trialcrew::trialcrew(int threads, const CarArray &cars) : carsdata(cars), pool(threads) {
     assert(threads >= 2);
-    for (int k = 0; k < pool.size(); ++k)
-        followers.push_back(std::make_unique<follower>());
+    // The followers are built side by side on the pool's threads.
+    followers.resize(static_cast<std::size_t>(pool.size()));
+    pool.run(pool.size(), [&](int k, int) {
+        followers[static_cast<std::size_t>(k)] = std::make_unique<follower>();
+    });
 }
 
 // Each follower copies the fleet and shop in a task of its own.

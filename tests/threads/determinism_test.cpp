@@ -156,4 +156,21 @@ INSTANTIATE_TEST_SUITE_P(Generated, EvaluatedAhead, ::testing::ValuesIn(kAheadCa
                              return std::string(info.param.name);
                          });
 
+// The crew is built beside the reading of the answers and the problem: a
+// run refused there throws as on one thread, and the planner's end waits for
+// that build rather than leaving a thread at work on a planner that is gone
+// (which the sanitizer builds would catch).
+TEST(CrewStart, ARunRefusedWhileReadingEndsCleanly) {
+    testutil::TempDir dir;
+    for (const int threads : {1, 2, 8}) {
+        auto planner = std::make_unique<companyclass>();
+        planner->threads = threads;
+        std::istringstream in(dir.file("missing.txt") + "\n" + dir.file("out.rsl") +
+                              "\n0\na\nn\na\n");
+        std::ostringstream out;
+        EXPECT_THROW(planner->Run(in, out), InputError) << threads << " threads";
+        planner.reset();
+    }
+}
+
 } // namespace
