@@ -242,6 +242,9 @@ TEST(TerminalDialogue, AsksARefusedAnswerAgainWithItsReason) {
         {kProblem.c_str(), nullptr, 2},
         {"nodir/plan.rsl",
          "Answer 2 (result file name) \"nodir/plan.rsl\" is in a folder that does not exist.", 2},
+        {"nosuch/",
+         "Answer 2 (result file name) \"nosuch/\" ends in \"/\", so it names a folder, not a file.",
+         2},
         {"", nullptr, 2}, // an empty line asks again
         {"plan.rsl", nullptr, 3},
         {"12x", "Answer 3 (search window size) \"12x\" is not a whole number.", 3},
