@@ -80,7 +80,8 @@ int main(int argc, char **argv) {
             args.json.empty() ? std::string() : fleetcheck::checkjson(problem, plan, report);
         const std::string csv =
             args.csv.empty() ? std::string() : fleetcheck::entriescsv(problem, report);
-        std::cout << text << std::flush;
+        std::cout << text;
+        flushprinted(std::cout);
         fleetcheck::writeoutputs({{args.html, page}, {args.json, json}, {args.csv, csv}});
         if (!report.holds())
             return kBroken;

@@ -258,7 +258,8 @@ int sweep(const Options &options, const SweepSettings &settings) {
         runsweep(problems, settings, hooks, [&](const SweepStatus &s) { meter.show(s); });
     meter.end();
     sortrows(rows);
-    std::cout << formattable(rows, problems) << std::flush;
+    std::cout << formattable(rows, problems);
+    flushprinted(std::cout);
     if (!options.csv.empty())
         writeatomically(options.csv.c_str(), formatcsv(rows, problems));
     if (!options.html.empty())

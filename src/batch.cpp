@@ -103,13 +103,15 @@ void runbatch(companyclass &planner, const BatchOptions &options, std::ostream &
     resulttarget json;
     if (!options.json.empty())
         openjson(options, json);
-    // The JSON is written before the result replaces the old one, so a JSON
-    // that cannot be written leaves every file as it was.
-    const Summary summary = planner.Solve(options.answers, [&](const Summary &planned) {
+    // The summary and the JSON come before the result replaces the old one,
+    // so a summary or a JSON that cannot be written leaves every file as it was.
+    planner.Solve(options.answers, [&](const Summary &planned) {
+        if (options.summary) {
+            out << formatsummary(planned);
+            flushprinted(out);
+        }
         if (json.isopen())
             json.commit(planjson(options.answers, figuresof(planner), planned));
     });
-    if (options.summary)
-        out << formatsummary(summary) << std::flush;
     planner.printstats();
 }

@@ -2,6 +2,8 @@
 // with one sentence for every usage error and exit status 2.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -10,9 +12,21 @@
 
 #include <CLI/CLI.hpp>
 
+#include "fileread.h"
 #include "oneline.h"
 
 constexpr int kExitUsageError = 2;
+
+// What a program prints for the operator to keep (a summary, a report, a
+// table) is output like any file: a standard output that cannot take it (a
+// full disk, a closed descriptor) is a write that failed, not a success.
+inline void flushprinted(std::ostream &out) {
+    errno = 0;
+    out.flush();
+    if (!out)
+        throw InputError(std::string("standard output: cannot write: ") +
+                         (errno != 0 ? std::strerror(errno) : "the stream failed") + ".");
+}
 
 // A validator from a function that returns why a value is refused, or an
 // empty text when it is taken.

@@ -722,6 +722,68 @@ TEST_F(FileSafety, StoppedWhileWritingAnyOfItsFilesEachProgramLeavesTheOldOne) {
     }
 }
 
+// What a program prints for the operator (the planner's summary, the
+// checker's report, the sweep's table) going to a standard output that cannot
+// take it is a failed write: one sentence and the refusing status, where each
+// ended 0 with the summary or report lost; the planner's and checker's files
+// are left as they were, as they come after it.
+TEST_F(FileSafety, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> arguments;
+        const char *redirect;
+        int status;
+        std::vector<const char *> unchanged; // files left as they were
+        const char *said;
+    };
+    writefile((dir / "plan.rsl").string(), kResult);
+    const char *full = "standard output: cannot write: No space left on device.\n";
+    const Case cases[] = {
+        {FLEETPLAN_BINARY,
+         {"--summary", "--json", "plan.json", "problem.txt", "result.rsl"},
+         "> /dev/full",
+         1,
+         {"result.rsl", "plan.json"},
+         full},
+        {FLEETPLAN_BINARY,
+         {"--summary", "problem.txt", "result.rsl"},
+         ">&-",
+         1,
+         {"result.rsl"},
+         "standard output: cannot write: Bad file descriptor.\n"},
+        {FLEETCHECK_BINARY,
+         {"--json", "check.json", "--csv", "check.csv", "problem.txt", "plan.rsl"},
+         "> /dev/full",
+         2,
+         {"check.json", "check.csv"},
+         full},
+        {FLEETSWEEP_BINARY,
+         {"--windows", "1", "--csv", "sweep.csv", "problem.txt", "result.rsl"},
+         "> /dev/full",
+         1,
+         {"sweep.csv"},
+         full},
+    };
+    for (const Case &c : cases) {
+        const std::string name = fs::path(c.program).filename().string();
+        const std::string what = name + " " + c.redirect;
+        for (const char *file : {"result.rsl", "plan.json", "check.json", "check.csv", "sweep.csv"})
+            writefile((dir / file).string(), kOldResult);
+        std::string command = "cd " + testutil::shellword(dir.string()) + " && " +
+                              testutil::shellword(c.program);
+        for (const std::string &argument : c.arguments)
+            command.append(" ").append(testutil::shellword(argument));
+        command.append(" ").append(c.redirect).append(" 2> err.txt");
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(raw != -1 && WIFEXITED(raw)) << what;
+        EXPECT_EQ(WEXITSTATUS(raw), c.status) << what;
+        EXPECT_EQ(readfile((dir / "err.txt").string()), name + ": " + c.said) << what;
+        for (const char *file : c.unchanged)
+            EXPECT_EQ(readfile((dir / file).string()), kOldResult) << what << ": " << file;
+        EXPECT_FALSE(anytemporary(dir)) << what;
+    }
+}
+
 // Each program that writes files through the guard names itself in the line,
 // and the file with its control bytes escaped.
 TEST_F(FileSafety, StoppedRunSaysOnATerminalThatItWroteNothing) {
