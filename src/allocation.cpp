@@ -29,60 +29,10 @@ struct TypeCars {
     int minavailable = kLastDay + 1;
 };
 
-TypeCars scancars(const OneCarArray &cars, int stock, int day, int duration, int utime, bool shop) {
+// The cars one by one, without a branch per car.
+TypeCars scanone(const OneCarArray &cars, int stock, int day, int duration, int utime, bool shop) {
     TypeCars found;
-    int n = 1;
-#if defined(__SSE2__)
-    // Four cars at a time, without a branch per car; the cars past the last
-    // multiple of four go through the loop below.
-    static_assert(sizeof(CarStatType) == 16 && offsetof(CarStatType, LeftTime) == 0 &&
-                  offsetof(CarStatType, AvailableTime) == 4);
-    const __m128i ones = _mm_set1_epi32(-1);
-    const __m128i none = _mm_set1_epi32(kNoKey);
-    const __m128i noday = _mm_set1_epi32(kLastDay + 1);
-    const __m128i vday = _mm_set1_epi32(day);
-    const __m128i vduration = _mm_set1_epi32(duration);
-    const __m128i vutime = _mm_set1_epi32(utime);
-    const __m128i vshop = _mm_set1_epi32(shop ? -1 : 0);
-    const __m128i four = _mm_set1_epi32(4);
-    __m128i number = _mm_setr_epi32(1, 2, 3, 4);
-    __m128i ready = none;
-    __m128i wait = none;
-    __m128i available = noday;
-    // Lanes of `a` where `take`, else of `b`.
-    const auto pick = [](__m128i take, __m128i a, __m128i b) {
-        return _mm_or_si128(_mm_and_si128(take, a), _mm_andnot_si128(take, b));
-    };
-    const auto least = [&](__m128i a, __m128i b) { return pick(_mm_cmpgt_epi32(a, b), b, a); };
-    for (; n + 3 <= stock; n += 4) {
-        const auto at = [&](int k) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&cars[n + k]));
-        };
-        const __m128i low = _mm_unpacklo_epi32(at(0), at(1));  // left0 left1 avail0 avail1
-        const __m128i high = _mm_unpacklo_epi32(at(2), at(3)); // left2 left3 avail2 avail3
-        const __m128i left = _mm_unpacklo_epi64(low, high);
-        const __m128i avail = _mm_unpackhi_epi64(low, high);
-        const __m128i idle = _mm_andnot_si128(_mm_cmpgt_epi32(avail, vday), ones);
-        const __m128i waits = _mm_and_si128(_mm_and_si128(vshop, _mm_cmplt_epi32(left, vduration)),
-                                            _mm_andnot_si128(_mm_cmpeq_epi32(left, vutime), ones));
-        const __m128i key = _mm_add_epi32(_mm_slli_epi32(left, kNumberBits), number);
-        const __m128i idlewaits = _mm_and_si128(idle, waits);
-        ready = least(ready, pick(_mm_andnot_si128(waits, idle), key, none));
-        wait = least(wait, pick(idlewaits, key, none));
-        available = least(available, pick(idlewaits, avail, noday));
-        number = _mm_add_epi32(number, four);
-    }
-    alignas(16) std::array<std::int32_t, 4> lanes{};
-    const auto fold = [&](__m128i v, auto &into) {
-        _mm_store_si128(reinterpret_cast<__m128i *>(lanes.data()), v);
-        for (const std::int32_t lane : lanes)
-            into = std::min<std::int32_t>(into, lane);
-    };
-    fold(ready, found.readykey);
-    fold(wait, found.waitkey);
-    fold(available, found.minavailable);
-#endif
-    for (; n <= stock; ++n) {
+    for (int n = 1; n <= stock; ++n) {
         const CarStatType &state = cars[n];
         const int left = state.LeftTime;
         const bool idle = state.AvailableTime <= day;
@@ -94,6 +44,85 @@ TypeCars scancars(const OneCarArray &cars, int stock, int day, int duration, int
             std::min(found.minavailable, idle & waits ? state.AvailableTime : kLastDay + 1);
     }
     return found;
+}
+
+#if defined(__SSE2__)
+// Four cars at a time. SSE2 has no 32-bit minimum, so each least value is
+// kept as the greatest of a positive margin below a bound, and a car that
+// does not count gives 0: a mask and an AND instead of a blend. A last group
+// that would run past the stock is taken as the last four cars, overlapping
+// cars already seen, which changes no least value.
+template <bool Shop>
+TypeCars scanfour(const OneCarArray &cars, int stock, int day, int duration, int utime) {
+    static_assert(sizeof(CarStatType) == 16 && offsetof(CarStatType, LeftTime) == 0 &&
+                  offsetof(CarStatType, AvailableTime) == 4);
+    const __m128i nextday = _mm_set1_epi32(day + 1);
+    const __m128i vduration = _mm_set1_epi32(duration);
+    const __m128i vutime = _mm_set1_epi32(utime);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    // kNoKey less the key of each lane's car with LeftTime 0.
+    const auto marginsat = [&](int n) { return _mm_sub_epi32(_mm_set1_epi32(kNoKey - n), lanes); };
+    const auto greatest = [](__m128i a, __m128i b) {
+        const __m128i more = _mm_cmpgt_epi32(b, a);
+        return _mm_or_si128(_mm_and_si128(more, b), _mm_andnot_si128(more, a));
+    };
+    __m128i ready = _mm_setzero_si128();
+    __m128i wait = _mm_setzero_si128();
+    __m128i early = _mm_setzero_si128(); // day + 1 less AvailableTime
+    const auto group = [&](int n, __m128i margin) {
+        const auto at = [&](int k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&cars[n + k]));
+        };
+        const __m128i low = _mm_unpacklo_epi32(at(0), at(1));  // left0 left1 avail0 avail1
+        const __m128i high = _mm_unpacklo_epi32(at(2), at(3)); // left2 left3 avail2 avail3
+        const __m128i left = _mm_unpacklo_epi64(low, high);
+        const __m128i avail = _mm_unpackhi_epi64(low, high);
+        const __m128i idle = _mm_cmplt_epi32(avail, nextday);
+        const __m128i keymargin = _mm_sub_epi32(margin, _mm_slli_epi32(left, kNumberBits));
+        if constexpr (Shop) {
+            const __m128i waits =
+                _mm_andnot_si128(_mm_cmpeq_epi32(left, vutime), _mm_cmplt_epi32(left, vduration));
+            const __m128i idlewaits = _mm_and_si128(idle, waits);
+            ready = greatest(ready, _mm_and_si128(_mm_andnot_si128(waits, idle), keymargin));
+            wait = greatest(wait, _mm_and_si128(idlewaits, keymargin));
+            early = greatest(early, _mm_and_si128(idlewaits, _mm_sub_epi32(nextday, avail)));
+        } else {
+            ready = greatest(ready, _mm_and_si128(idle, keymargin));
+        }
+    };
+    int n = 1;
+    __m128i margin = marginsat(1);
+    const __m128i four = _mm_set1_epi32(4);
+    for (; n + 3 <= stock; n += 4) {
+        group(n, margin);
+        margin = _mm_sub_epi32(margin, four);
+    }
+    if (n <= stock)
+        group(stock - 3, marginsat(stock - 3));
+    const auto fold = [&](__m128i v) {
+        v = greatest(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+        v = greatest(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_cvtsi128_si32(v);
+    };
+    TypeCars found;
+    found.readykey = kNoKey - fold(ready);
+    if constexpr (Shop) {
+        found.waitkey = kNoKey - fold(wait);
+        const int most = fold(early);
+        if (most > 0)
+            found.minavailable = std::min(found.minavailable, day + 1 - most);
+    }
+    return found;
+}
+#endif
+
+TypeCars scancars(const OneCarArray &cars, int stock, int day, int duration, int utime, bool shop) {
+#if defined(__SSE2__)
+    if (stock >= 4)
+        return shop ? scanfour<true>(cars, stock, day, duration, utime)
+                    : scanfour<false>(cars, stock, day, duration, utime);
+#endif
+    return scanone(cars, stock, day, duration, utime, shop);
 }
 
 } // namespace

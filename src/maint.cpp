@@ -135,16 +135,10 @@ maintclass::Run maintclass::findrun(int capacity, int length, int start, int end
     return Run{};
 }
 
-int maintclass::latestrun(int capacity, int duration, int start, int end) const {
-    if (!Maintenance || duration <= 0)
-        return kLastDay + 1;
-    const int first = std::max(start, 0);
-    const int last = std::min(end, kLastDay);
-    if (last - first + 1 < duration || capacity > kMaxShopSlots)
-        return first - 1;
+int maintclass::latestrunwithin(int capacity, int duration, int first, int last) const {
     // Until a cell is freed, a window known to hold no run leaves only the
     // runs that end after it.
-    NoRun &fact = norunfacts[static_cast<std::size_t>(capacity * 7 + duration) % norunfacts.size()];
+    NoRun &fact = norunfact(capacity, duration);
     const bool known = fact.era == freeera && fact.capacity == capacity &&
                        fact.duration == duration && fact.start <= first;
     const int from = known ? std::max(first, fact.end - duration + 2) : first;

@@ -1,6 +1,8 @@
 // The maintenance shop of one solution: a day-by-day timetable of slots.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "typecons.h"
@@ -26,7 +28,20 @@ public:
     // exactly when a <= latestrun(capacity, duration, start, end) for every
     // a >= start: the run that starts last lies inside every window that
     // holds any run.
-    int latestrun(int capacity, int duration, int start, int end) const;
+    // The test of the no-run memo is inline: most calls end there.
+    int latestrun(int capacity, int duration, int start, int end) const {
+        if (!Maintenance || duration <= 0)
+            return kLastDay + 1;
+        const int first = std::max(start, 0);
+        const int last = std::min(end, kLastDay);
+        if (last - first + 1 < duration || capacity > kMaxShopSlots)
+            return first - 1;
+        const NoRun &fact = norunfact(capacity, duration);
+        if (fact.era == freeera && fact.capacity == capacity && fact.duration == duration &&
+            fact.start <= first && last <= fact.end)
+            return first - 1;
+        return latestrunwithin(capacity, duration, first, last);
+    }
 
     // Where a booking went, so that it can be taken back or made again.
     struct Booking {
@@ -68,6 +83,11 @@ private:
     };
     std::uint64_t freeera = 0;                  // raised whenever a cell may have been freed
     mutable std::array<NoRun, 16> norunfacts{}; // one per (capacity, duration) hash
+    NoRun &norunfact(int capacity, int duration) const {
+        return norunfacts[static_cast<std::size_t>(capacity * 7 + duration) % norunfacts.size()];
+    }
+    // latestrun inside a window already clipped to the timetable and long enough.
+    int latestrunwithin(int capacity, int duration, int first, int last) const;
     int searchrun(int capacity, int duration, int first, int last) const;
 
     void setdaybits(int day);
