@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <limits>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -116,9 +119,90 @@ TypeCars scanfour(const OneCarArray &cars, int stock, int day, int duration, int
 }
 #endif
 
-TypeCars scancars(const OneCarArray &cars, int stock, int day, int duration, int utime, bool shop) {
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) std::int32_t leastlane(__m256i v) {
+    __m128i half = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    half = _mm_min_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(1, 0, 3, 2)));
+    half = _mm_min_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(half);
+}
+
+// Eight cars at a time, where the processor has AVX2: its minimum and blend
+// take one instruction each. The loads of two cars at a time leave each lane
+// holding the cars n + 0, 2, 4, 6, 1, 3, 5, 7 of its group.
+template <bool Shop>
+__attribute__((target("avx2"))) TypeCars scaneight(const OneCarArray &cars, int stock, int day,
+                                                   int duration, int utime) {
+    const __m256i nextday = _mm256_set1_epi32(day + 1);
+    const __m256i vduration = _mm256_set1_epi32(duration);
+    const __m256i vutime = _mm256_set1_epi32(utime);
+    const __m256i none = _mm256_set1_epi32(kNoKey);
+    const __m256i noday = _mm256_set1_epi32(kLastDay + 1);
+    const __m256i offsets = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    __m256i ready = none;
+    __m256i wait = none;
+    __m256i available = noday;
+    for (int n = 1; n <= stock; n += 8) {
+        // A last group that would run past the stock is the last eight cars.
+        const int at = std::min(n, stock - 7);
+        const __m256i *pair = reinterpret_cast<const __m256i *>(&cars[at]);
+        const __m256i low =
+            _mm256_unpacklo_epi32(_mm256_loadu_si256(pair), _mm256_loadu_si256(pair + 1));
+        const __m256i high =
+            _mm256_unpacklo_epi32(_mm256_loadu_si256(pair + 2), _mm256_loadu_si256(pair + 3));
+        const __m256i left = _mm256_unpacklo_epi64(low, high);
+        const __m256i avail = _mm256_unpackhi_epi64(low, high);
+        const __m256i idle = _mm256_cmpgt_epi32(nextday, avail);
+        const __m256i key = _mm256_add_epi32(_mm256_slli_epi32(left, kNumberBits),
+                                             _mm256_add_epi32(_mm256_set1_epi32(at), offsets));
+        if constexpr (Shop) {
+            const __m256i waits = _mm256_andnot_si256(_mm256_cmpeq_epi32(left, vutime),
+                                                      _mm256_cmpgt_epi32(vduration, left));
+            const __m256i idlewaits = _mm256_and_si256(idle, waits);
+            ready = _mm256_min_epi32(
+                ready, _mm256_blendv_epi8(none, key, _mm256_andnot_si256(waits, idle)));
+            wait = _mm256_min_epi32(wait, _mm256_blendv_epi8(none, key, idlewaits));
+            available = _mm256_min_epi32(available, _mm256_blendv_epi8(noday, avail, idlewaits));
+        } else {
+            ready = _mm256_min_epi32(ready, _mm256_blendv_epi8(none, key, idle));
+        }
+    }
+    TypeCars found;
+    found.readykey = leastlane(ready);
+    if constexpr (Shop) {
+        found.waitkey = leastlane(wait);
+        found.minavailable = leastlane(available);
+    }
+    return found;
+}
+
+#endif
+
+CarScan widestscan() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return CarScan::eight;
+#endif
 #if defined(__SSE2__)
-    if (stock >= 4)
+    return CarScan::four;
+#else
+    return CarScan::one;
+#endif
+}
+
+const CarScan kWidestScan = widestscan();
+std::atomic<CarScan> scanwidth{kWidestScan};
+
+TypeCars scancars(const OneCarArray &cars, int stock, int day, int duration, int utime, bool shop) {
+    const CarScan width = scanwidth.load(std::memory_order_relaxed);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (width == CarScan::eight && stock >= 8)
+        return shop ? scaneight<true>(cars, stock, day, duration, utime)
+                    : scaneight<false>(cars, stock, day, duration, utime);
+#endif
+#if defined(__SSE2__)
+    if (width != CarScan::one && stock >= 4)
         return shop ? scanfour<true>(cars, stock, day, duration, utime)
                     : scanfour<false>(cars, stock, day, duration, utime);
 #endif
@@ -126,6 +210,14 @@ TypeCars scancars(const OneCarArray &cars, int stock, int day, int duration, int
 }
 
 } // namespace
+
+CarScan widestcarscan() {
+    return kWidestScan;
+}
+
+void setcarscan(CarScan width) {
+    scanwidth.store(std::min(width, kWidestScan), std::memory_order_relaxed);
+}
 
 std::uint32_t allocationrule::searchmask(const EntryView &entry) const {
     std::uint32_t mask = 0;

@@ -87,6 +87,13 @@ struct StepLog {
     int keeplast = 0;
 };
 
+// How many cars at a time the allocation rule's scan of a type takes: the
+// widest the processor runs, unless a test narrows it to check each width
+// against the plain rules. Every width picks the same car.
+enum class CarScan { one, four, eight };
+CarScan widestcarscan();
+void setcarscan(CarScan width); // at most the widest
+
 // The rule over the problem's car types, with substitution on or off.
 class allocationrule {
 public:

@@ -146,50 +146,61 @@ TEST(Allocate, AtEqualCostTheCarNeedingMaintenanceHasLeastAllowanceAndIsBooked) 
 }
 
 // The fast pass reduces a type's cars in groups, the last group overlapping
-// the one before it, or one by one below a group's size: at every stock size,
-// with ties in LeftTime, cars busy on the day and cars that wait for the shop
-// anywhere among them, shop on or off, it picks the car and booking the plain
-// candidate list does.
+// the one before it, or one by one below a group's size: with every group
+// size the processor runs, at every stock size, with ties in LeftTime, cars
+// busy on the day and cars that wait for the shop anywhere among them, shop on
+// or off, it picks the car and booking the plain candidate list does.
 TEST(Allocate, FastPassPicksThePlainRulesCarAtEveryStockSize) {
     std::uint64_t seed = 12345;
     const auto draw = [&seed](int below) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(below));
     };
-    for (const int slots : {1, 0})
-        for (int stock = 1; stock <= kMaxCarsPerType; ++stock) {
-            for (int round = 0; round < 6; ++round) {
-                TempDir dir;
-                const std::string problem =
-                    "global (0, 100, " + std::to_string(slots) + ")\nresource(1," +
-                    std::to_string(stock) + ",10,2,1,50,1,1,0,0," + std::to_string(draw(3)) +
-                    ",0)\norder(1, 10, 14, 1, 1)\n";
-                auto fast = loadproblem(dir, problem);
-                auto plain = loadproblem(dir, problem);
-                plain->referencemode = true;
-                for (int j = 1; j <= stock; ++j) {
-                    const CarStatType state{draw(11), draw(13), 0};
-                    fast->bestsolution.cars[1][j] = state;
-                    plain->bestsolution.cars[1][j] = state;
+    struct Widest {
+        ~Widest() { setcarscan(widestcarscan()); }
+    } restore;
+    for (const CarScan width : {CarScan::one, CarScan::four, CarScan::eight}) {
+        if (width > widestcarscan())
+            continue;
+        setcarscan(width);
+        const std::string scan = "group of " + std::to_string(width == CarScan::one    ? 1
+                                                              : width == CarScan::four ? 4
+                                                                                       : 8);
+        for (const int slots : {1, 0})
+            for (int stock = 1; stock <= kMaxCarsPerType; ++stock) {
+                for (int round = 0; round < 6; ++round) {
+                    TempDir dir;
+                    const std::string problem = "global (0, 100, " + std::to_string(slots) +
+                                                ")\nresource(1," + std::to_string(stock) +
+                                                ",10,2,1,50,1,1,0,0," + std::to_string(draw(3)) +
+                                                ",0)\norder(1, 10, 14, 1, 1)\n";
+                    auto fast = loadproblem(dir, problem);
+                    auto plain = loadproblem(dir, problem);
+                    plain->referencemode = true;
+                    for (int j = 1; j <= stock; ++j) {
+                        const CarStatType state{draw(11), draw(13), 0};
+                        fast->bestsolution.cars[1][j] = state;
+                        plain->bestsolution.cars[1][j] = state;
+                    }
+                    fast->Allocate(fast->bestsolution, fast->rentset.data(), 0);
+                    plain->Allocate(plain->bestsolution, plain->rentset.data(), 0);
+                    const orderstruct *got = findentry(fast->bestsolution.OrderList, 1, 1);
+                    const orderstruct *want = findentry(plain->bestsolution.OrderList, 1, 1);
+                    const std::string where = scan + " slots " + std::to_string(slots) + " stock " +
+                                              std::to_string(stock) + " round " +
+                                              std::to_string(round);
+                    ASSERT_EQ(got->alloc, want->alloc) << where;
+                    EXPECT_EQ(got->allocatedcar.number, want->allocatedcar.number) << where;
+                    for (int j = 1; j <= stock; ++j)
+                        EXPECT_EQ(fast->bestsolution.cars[1][j].LeftTime,
+                                  plain->bestsolution.cars[1][j].LeftTime)
+                            << where << " car " << j;
+                    EXPECT_EQ(maintdays(*fast, 1, got->allocatedcar.number),
+                              maintdays(*plain, 1, want->allocatedcar.number))
+                        << where;
                 }
-                fast->Allocate(fast->bestsolution, fast->rentset.data(), 0);
-                plain->Allocate(plain->bestsolution, plain->rentset.data(), 0);
-                const orderstruct *got = findentry(fast->bestsolution.OrderList, 1, 1);
-                const orderstruct *want = findentry(plain->bestsolution.OrderList, 1, 1);
-                const std::string where = "slots " + std::to_string(slots) + " stock " +
-                                          std::to_string(stock) + " round " +
-                                          std::to_string(round);
-                ASSERT_EQ(got->alloc, want->alloc) << where;
-                EXPECT_EQ(got->allocatedcar.number, want->allocatedcar.number) << where;
-                for (int j = 1; j <= stock; ++j)
-                    EXPECT_EQ(fast->bestsolution.cars[1][j].LeftTime,
-                              plain->bestsolution.cars[1][j].LeftTime)
-                        << where << " car " << j;
-                EXPECT_EQ(maintdays(*fast, 1, got->allocatedcar.number),
-                          maintdays(*plain, 1, want->allocatedcar.number))
-                    << where;
             }
-        }
+    }
 }
 
 TEST(Allocate, AmongEqualCostLeastAllowanceThenEarliestCandidate) {
