@@ -2,7 +2,11 @@
 // and the booking on every slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "maint.h"
 
@@ -174,6 +178,97 @@ TEST(ShopRunSearch, ShopOffAnswersYesWithoutLookingAtTheTimetable) {
     m->Maintenance = false;
     EXPECT_TRUE(m->maintfeasible(1, 3, 10, 12));
     EXPECT_TRUE(m->maintfeasible(1, 3, 12, 10));
+}
+
+// Windows found empty one after another must not add up to an empty window
+// that holds a run across their edge: days 10 and 11 are the only free pair.
+TEST(ShopRunSearch, EmptyWindowsSideBySideKeepTheRunAcrossTheirEdge) {
+    auto m = shop(1);
+    for (int d = 0; d <= 20; ++d)
+        if (d != 10 && d != 11)
+            occupy(*m, 1, d);
+    EXPECT_LT(m->latestrun(1, 2, 0, 10), 0);
+    EXPECT_LT(m->latestrun(1, 2, 11, 15), 11);
+    EXPECT_EQ(m->latestrun(1, 2, 0, 15), 10);
+    EXPECT_EQ(m->latestrun(1, 2, 9, 11), 10);
+    EXPECT_LT(m->latestrun(1, 2, 11, 20), 11);
+}
+
+// The latest run as the shop answers it from its day masks and its memo of
+// windows without a run, against the run test that walks the timetable: a
+// run starts on the answer and none on the day after, or none in the window
+// at all. Bookings, frees of the latest bookings, a timetable copied in part
+// from another shop, days of other slot counts and repeated or nested
+// windows come in random order, as in a trial and its undoing.
+TEST(ShopRunSearch, LatestRunAgreesWithTheRunTestThroughBookingsAndFrees) {
+    std::uint64_t seed = 777;
+    const auto draw = [&seed](int below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(below));
+    };
+    for (int round = 0; round < 60; ++round) {
+        const int slots = round % 6 == 5 ? 10 : 1 + round % 4;
+        auto m = shop(slots);
+        auto other = shop(slots);
+        if (round % 3 == 2)
+            m->setavailcap(1 + draw(700), draw(slots + 2));
+        // Bookings and windows crowd the first days, so that many windows hold no run.
+        const int horizon = 40 + draw(kShopDays - 40);
+        std::vector<maintclass::Booking> made; // freed latest first, as a trial undoes
+        struct Query {
+            int capacity = 1, duration = 1, first = 0, end = 0;
+        } last;
+        for (int step = 0; step < 1500; ++step) {
+            const int what = draw(10);
+            if (what < 4) {
+                const int start = draw(horizon);
+                const maintclass::Booking booking = m->maintbook(
+                    ACar{1, 1 + draw(5), step}, 1 + draw(2), start, start + draw(40), 1 + draw(6));
+                if (booking.made)
+                    made.push_back(booking);
+                other->maintbook(kOther, 1, draw(horizon), kLastDay, 1 + draw(3));
+            } else if (what < 6 && !made.empty()) {
+                m->unbook(made.back());
+                made.pop_back();
+            } else if (what == 6 && draw(20) == 0) {
+                m->copydays(*other, draw(horizon));
+                made.clear();
+            } else {
+                // A new window, or one of the last one's capacity and
+                // duration: the same days, days inside them, days reaching
+                // past them or days that begin near their end.
+                int capacity = 1 + draw(3);
+                int duration = draw(8) == 0 ? 60 + draw(12) : 1 + draw(7);
+                int first = draw(horizon);
+                int end = first + draw(horizon / 2);
+                if (what >= 7) {
+                    capacity = last.capacity;
+                    duration = last.duration;
+                    const int shape = draw(4);
+                    first = std::max(0, shape == 3 ? last.end - duration + draw(4)
+                                                   : last.first + draw(shape + 1));
+                    end = shape == 0   ? last.end
+                          : shape == 1 ? last.end - draw(5)
+                                       : last.end + draw(shape == 2 ? 4 : 30);
+                }
+                last = Query{capacity, duration, first, end};
+                const int latest = m->latestrun(capacity, duration, first, end);
+                const auto where = [&] {
+                    return "round " + std::to_string(round) + " step " + std::to_string(step) +
+                           " capacity " + std::to_string(capacity) + " duration " +
+                           std::to_string(duration) + " days " + std::to_string(first) + ".." +
+                           std::to_string(end) + " latest " + std::to_string(latest);
+                };
+                if (latest >= first) {
+                    ASSERT_LE(latest, end) << where();
+                    ASSERT_TRUE(m->maintfeasible(capacity, duration, latest, end)) << where();
+                    ASSERT_FALSE(m->maintfeasible(capacity, duration, latest + 1, end)) << where();
+                } else {
+                    ASSERT_FALSE(m->maintfeasible(capacity, duration, first, end)) << where();
+                }
+            }
+        }
+    }
 }
 
 } // namespace
