@@ -814,6 +814,7 @@ std::int64_t companyclass::fastpurchase(int type, int processed, int iteration,
     if (!crew)
         return engine.evaluatepurchase(type);
     if (const auto known = ahead.find(processed); known != ahead.end()) {
+        ++purchasesseen;
         const std::int64_t total = known->second;
         ahead.erase(known);
         return total;
@@ -846,6 +847,18 @@ void companyclass::planahead(int type, int processed, int iteration,
     for (std::size_t k = 0; k < aheadfor.size(); ++k)
         ahead[aheadfor[k]] = aheadtotals[k];
     aheadreach = std::min(2 * aheadreach, kMaxAheadPerThread * crew->threads());
+}
+
+// Kept purchases are rare: after one, the reach starts half as far again as
+// the purchases each kept one has come after so far, so that most stretches
+// between two kept purchases take one batch or two rather than a batch per
+// doubling of the reach; with no purchase kept yet it starts at a thread's
+// worth.
+void companyclass::restartreach() {
+    const int threads = crew ? crew->threads() : 1;
+    aheadreach = purchaseskept == 0 ? threads
+                                    : std::clamp(3 * purchasesseen / (2 * purchaseskept), threads,
+                                                 kMaxAheadPerThread * threads);
 }
 
 // Each takes the next rented entry's last acceptable type, and a refused
@@ -1010,7 +1023,7 @@ void companyclass::dropahead() {
     for (const auto &entry : judged)
         unusedahead += entry.second.used ? 0 : 1;
     judged.clear();
-    aheadreach = crew ? crew->threads() : 1;
+    restartreach();
 }
 
 // For each rented entry of the best plan in turn, tries buying one car of the
@@ -1082,9 +1095,11 @@ void companyclass::startpurchases(bool incremental) {
         return;
     engine.attach(tempforbuy, subsallow);
     startbase(tempforbuy);
+    purchasesseen = 0;
+    purchaseskept = 0;
     if (crew) {
         crew->follow(engine);
-        aheadreach = crew->threads();
+        restartreach();
     }
 }
 
@@ -1111,6 +1126,7 @@ void companyclass::keeppurchase(int type, bool incremental) {
         ComputeCost(tempforbuy);
         engine.commitpurchase(tempforbuy.totalcost1, tempforbuy.totalcost2);
         if (crew) {
+            ++purchaseskept;
             dropahead();
             crew->follow(engine);
         }

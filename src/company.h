@@ -194,7 +194,10 @@ private:
     std::unordered_map<int, std::int64_t> ahead;
     long long unusedahead = 0; // evaluated ahead and dropped
     int aheadreach = 1;        // purchases the next batch evaluates ahead
-    static constexpr int kMaxAheadPerThread = 8;
+    int purchasesseen = 0;     // purchase trials taken with a crew in this buy decision
+    int purchaseskept = 0;     // of those, kept
+    static constexpr int kMaxAheadPerThread = 32;
+    void restartreach();
     std::vector<int> aheadfor; // scratch of planahead
     std::vector<trialcrew::purchase> aheadbuys;
     std::vector<std::int64_t> aheadtotals;
