@@ -41,10 +41,10 @@ TypeCars scanone(const OneCarArray &cars, int stock, int day, int duration, int 
         const bool idle = state.AvailableTime <= day;
         const bool waits = shop & (left < duration) & (left != utime);
         const std::int32_t key = left * (1 << kNumberBits) + n;
-        found.readykey = std::min(found.readykey, idle & !waits ? key : kNoKey);
-        found.waitkey = std::min(found.waitkey, idle & waits ? key : kNoKey);
+        found.readykey = std::min(found.readykey, (idle & !waits) ? key : kNoKey);
+        found.waitkey = std::min(found.waitkey, (idle & waits) ? key : kNoKey);
         found.minavailable =
-            std::min(found.minavailable, idle & waits ? state.AvailableTime : kLastDay + 1);
+            std::min(found.minavailable, (idle & waits) ? state.AvailableTime : kLastDay + 1);
     }
     return found;
 }
