@@ -192,21 +192,43 @@ private:
 
     // ---- Base log ----
     // The base allocation (the rent set of the earlier iterations, for a
-    // purchase the fleet so far), step by step. scan[k] and bit k of `served`
-    // and of `booked` follow from steps[k] and rented[k] and are written by
-    // describestep only. Written into the engine's own record only; `base`
-    // names that record, or the leader's while following (read only).
-    struct ScanInfo {
-        int shopfrom;
-        int keepfirst;
-        int keeplast;
-        std::uint32_t searched;
-        int rank; // the base's car's candidate rank, 0 where it rented
+    // purchase the fleet so far), step by step. Entry k of `scan` and of
+    // `replay` and bit k of `served` and of `booked` follow from steps[k] and
+    // rented[k] and are written by describestep only. Written into the
+    // engine's own record only; `base` names that record, or the leader's
+    // while following (read only).
+    //
+    // What a trial's scan tests of each step, a column per field so that a
+    // run of positions is tested in one pass.
+    struct ScanColumns {
+        std::vector<int> shopfrom;
+        std::vector<int> keepfirst;
+        std::vector<int> keeplast;
+        std::vector<std::uint32_t> searched;
+        std::vector<int> rank; // the base's car's candidate rank, 0 where it rented
+        void resize(std::size_t count) {
+            shopfrom.resize(count);
+            keepfirst.resize(count);
+            keeplast.resize(count);
+            searched.resize(count);
+            rank.resize(count);
+        }
+    };
+    // What making the base's step on a trial writes, in a few bytes.
+    struct ReplayStep {
+        std::int64_t cost = 0; // 0 where the base rented
+        int lefttime = 0;      // the car's state after the step
+        int availabletime = 0;
+        std::int16_t type = 0; // 0 where the base rented
+        std::int16_t number = 0;
+        std::uint16_t slot = 0; // carslot(type, number)
+        bool booked = false;
     };
     struct BaseLog {
         std::vector<StepLog> steps;
-        std::vector<char> rented;          // per position: named by the rent set so far
-        std::vector<ScanInfo> scan;        // what a trial's scan tests of the step
+        std::vector<char> rented; // per position: named by the rent set so far
+        ScanColumns scan;
+        std::vector<ReplayStep> replay;
         std::vector<std::uint64_t> served; // bit per position: served in the base
         std::vector<std::uint64_t> booked; // bit per position: served with a shop booking
         std::int64_t rent = 0;             // the base plan's totals
@@ -291,7 +313,27 @@ private:
         std::vector<int> place;
         int extra = 0;                               // type of the car only the trial has, or 0
         std::array<int, kMaxCarTypes + 1> pertype{}; // differing cars per type
-        std::uint32_t typemask = 0;                  // the types with differing cars
+        // Per type, the same cars (the trial's own car once) in order of
+        // AvailableTime, with their states and each one's place in the
+        // order. A car whose `markedday` is its type's `marked.day` is known
+        // to find no run before that day (see knownnorun), found on that day;
+        // `marked` sums those up. Written by placebrief and markday only.
+        struct CarBrief {
+            int available;
+            int left;
+            int number;
+            int markedday; // the day of its latest mark of no run, or -1
+        };
+        struct MarkedCars {
+            int day = -1;
+            int count = 0;
+            int maxleft = 0;  // the most LeftTime among them, a full allowance counting as endless
+            int minavail = 0; // the least AvailableTime among them
+        };
+        std::array<std::vector<CarBrief>, kMaxCarTypes + 1> bytime;
+        std::vector<int> timeplace;
+        std::array<MarkedCars, kMaxCarTypes + 1> marked;
+        std::uint32_t typemask = 0; // the types with differing cars
         int cars = 0;
         std::vector<std::uint32_t> cellstamp;
         // Per car: its type's shop holds no run from day norunfrom to norunto,
@@ -360,7 +402,7 @@ private:
 
     // ---- Differences (trials_diff.cpp) ----
     void starttrial(int extratype);
-    void touchcar(int type, int number, const CarStatType *basestate);
+    void touchcar(int type, int number, const CarStatType *basestate, bool changed = false);
     void touchcells(const maintclass::Booking &booking, Side side);
     bool deadcells(int nextposition) const;
     bool cardiffersnow(int type, int number) const {
@@ -376,13 +418,17 @@ private:
     int nextplanned(int from, int lastnamed, std::uint64_t key);
     bool replayable(int position);
     bool shopunchanged(int position) const;
-    bool keepunchanged(const ScanInfo &info) const;
+    bool keepunchanged(int position) const;
+    void replayrun(int from, int to);
     Decision decide(int position, Choice &choice);
-    void replaystep(int position);
     bool differingcarslose(int position);
     bool differingcarwins(int position, Choice &choice);
     int latestrunof(int type, int number, int day);
     bool knownnorun(int type, int number, int day) const;
+    void placebrief(int type, int number, bool listed, bool differs);
+    bool markedon(int type, int number, int day) const;
+    void markday(int type, int number, int day);
+    void summarizemarked(int type);
     bool rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const;
     Best basechoice(int position) const;
 

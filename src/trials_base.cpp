@@ -41,6 +41,7 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     ownlog.rented.assign(count, 0);
     ownlog.steps.resize(count);
     ownlog.scan.resize(count);
+    ownlog.replay.resize(count);
     ownlog.served.assign((count + 63) / 64, 0);
     ownlog.booked.assign((count + 63) / 64, 0);
     base_at = 0;
@@ -59,6 +60,7 @@ void trialengine::resetstamps() {
     diff.basecar.assign(cars, CarStatType{});
     diff.cardiffers.assign(cars, 0);
     diff.place.assign(cars, 0);
+    diff.timeplace.assign(cars, 0);
     diff.norunstamp.assign(cars, 0);
     diff.norunfrom.assign(cars, 0);
     diff.norunto.assign(cars, 0);
@@ -82,10 +84,24 @@ void trialengine::describestep(int position) {
         log.allocated
             ? candidaterank(allocationrule::placeof(table->views[position], log.type), log.number)
             : 0;
-    ownlog.scan[position] =
-        ownlog.rented[position]
-            ? ScanInfo{kNever, kNever, kNever, 0, rank}
-            : ScanInfo{log.shopfrom, log.keepfirst, log.keeplast, table->searched[position], rank};
+    const bool rented = ownlog.rented[position] != 0;
+    ScanColumns &scan = ownlog.scan;
+    scan.shopfrom[position] = rented ? kNever : log.shopfrom;
+    scan.keepfirst[position] = rented ? kNever : log.keepfirst;
+    scan.keeplast[position] = rented ? kNever : log.keeplast;
+    scan.searched[position] = rented ? 0 : table->searched[position];
+    scan.rank[position] = rank;
+    ReplayStep &replay = ownlog.replay[position];
+    replay = ReplayStep{};
+    if (log.allocated) {
+        replay.cost = log.cost;
+        replay.availabletime = log.after.AvailableTime;
+        replay.lefttime = log.after.LeftTime;
+        replay.type = static_cast<std::int16_t>(log.type);
+        replay.number = static_cast<std::int16_t>(log.number);
+        replay.slot = static_cast<std::uint16_t>(carslot(log.type, log.number));
+        replay.booked = log.booking.made;
+    }
     const std::uint64_t bit = std::uint64_t{1} << (position % 64);
     if (log.allocated)
         ownlog.served[position / 64] |= bit;

@@ -52,20 +52,29 @@ void trialengine::check() const {
     constexpr int kNever = std::numeric_limits<int>::max();
     for (int k = 0; k < count; ++k) {
         const StepLog &log = base->steps[k];
-        const ScanInfo &info = base->scan[k];
+        const ScanColumns &scan = base->scan;
         if (base->rented[k])
-            require(info.shopfrom == kNever && info.keepfirst == kNever &&
-                        info.keeplast == kNever && info.searched == 0,
+            require(scan.shopfrom[k] == kNever && scan.keepfirst[k] == kNever &&
+                        scan.keeplast[k] == kNever && scan.searched[k] == 0,
                     "a rented step's scan record is not the pass-all record");
         else
-            require(info.shopfrom == log.shopfrom && info.keepfirst == log.keepfirst &&
-                        info.keeplast == log.keeplast && info.searched == table->searched[k],
+            require(scan.shopfrom[k] == log.shopfrom && scan.keepfirst[k] == log.keepfirst &&
+                        scan.keeplast[k] == log.keeplast && scan.searched[k] == table->searched[k],
                     "a scan record differs from its step");
         const int rank =
             log.allocated
                 ? candidaterank(allocationrule::placeof(table->views[k], log.type), log.number)
                 : 0;
-        require(info.rank == rank, "a scan record's rank differs from its step");
+        require(scan.rank[k] == rank, "a scan record's rank differs from its step");
+        const ReplayStep &replay = base->replay[k];
+        require(log.allocated ? replay.type == log.type && replay.number == log.number &&
+                                    replay.cost == log.cost &&
+                                    replay.availabletime == log.after.AvailableTime &&
+                                    replay.lefttime == log.after.LeftTime &&
+                                    replay.booked == log.booking.made &&
+                                    replay.slot == carslot(log.type, log.number)
+                              : replay.type == 0 && replay.cost == 0 && !replay.booked,
+                "a replay record differs from its step");
         const bool served = positionbit(base->served, k);
         require(served == log.allocated, "a served bit differs from its step");
         const bool booked = positionbit(base->booked, k);
@@ -117,6 +126,52 @@ void trialengine::check() const {
         const int listed = static_cast<int>(diff.numbers[t].size());
         require(listed == pertype[t] - (t == diff.extra && t != 0 ? 1 : 0),
                 "a type's list of differing cars has extra cars");
+    }
+
+    // Each type's differing cars in order of AvailableTime, each once, with
+    // their states.
+    for (int t = 0; t <= kMaxCarTypes; ++t) {
+        std::vector<std::array<int, 3>> expected;
+        if (diff.pertype[t] != 0)
+            anydifferingcarof(t, [&](int number) {
+                const CarStatType &state = work->cars[t][number];
+                const std::array<int, 3> car{state.AvailableTime, state.LeftTime, number};
+                if (std::find(expected.begin(), expected.end(), car) == expected.end())
+                    expected.push_back(car);
+                return false;
+            });
+        std::vector<std::array<int, 3>> listed;
+        const Differences::MarkedCars &marked = diff.marked[t];
+        int count = 0;
+        int maxleft = 0;
+        int minavail = 0;
+        for (std::size_t at = 0; at < diff.bytime[t].size(); ++at) {
+            const Differences::CarBrief &car = diff.bytime[t][at];
+            listed.push_back({car.available, car.left, car.number});
+            require(diff.timeplace[carslot(t, car.number)] == static_cast<int>(at),
+                    "a differing car's place in the time order is stale");
+            const bool known = marked.day >= 0 && car.markedday == marked.day;
+            require(known == markedon(t, car.number, marked.day),
+                    "a differing car's mark of no run is stale");
+            if (!known)
+                continue;
+            const int left =
+                car.left == carsdata[t].Utime ? std::numeric_limits<int>::max() : car.left;
+            maxleft = count == 0 ? left : std::max(maxleft, left);
+            minavail = count == 0 ? car.available : std::min(minavail, car.available);
+            ++count;
+        }
+        require(count == marked.count &&
+                    (count == 0 || (maxleft == marked.maxleft && minavail == marked.minavail)),
+                "the summary of the cars known to find no run is stale");
+        require(std::is_sorted(listed.begin(), listed.end(),
+                               [](const std::array<int, 3> &a, const std::array<int, 3> &b) {
+                                   return a[0] < b[0];
+                               }),
+                "a type's differing cars are out of time order");
+        std::sort(expected.begin(), expected.end());
+        std::sort(listed.begin(), listed.end());
+        require(expected == listed, "a type's time-ordered differing cars are stale");
     }
 
     // The one-sided shop cells: day counts, masks and bounds.

@@ -31,6 +31,10 @@ void trialengine::starttrial(int extratype) {
     diff.pertype.fill(0);
     for (std::vector<int> &numbers : diff.numbers)
         numbers.clear();
+    for (std::vector<Differences::CarBrief> &cars : diff.bytime)
+        cars.clear();
+    for (Differences::MarkedCars &marked : diff.marked)
+        marked = Differences::MarkedCars{};
     diff.typemask = 0;
     diff.cars = 0;
     diff.cells = 0;
@@ -43,17 +47,19 @@ void trialengine::starttrial(int extratype) {
     }
     diff.touched.clear();
     diff.summarized = false;
+    diff.extra = extratype;
     if (extratype != 0) {
         diff.pertype[extratype] = 1;
         diff.typemask = 1u << extratype;
         diff.cars = 1;
+        placebrief(extratype, carsdata[extratype].Stock, false, true);
     }
-    diff.extra = extratype;
 }
 
 // Records the base state of a car the trial or the base is about to change,
-// then refreshes whether the trial's state differs from it.
-void trialengine::touchcar(int type, int number, const CarStatType *basestate) {
+// then refreshes whether the trial's state differs from it; `changed` says
+// the trial's state changed since the car was last touched.
+void trialengine::touchcar(int type, int number, const CarStatType *basestate, bool changed) {
     const std::size_t slot = carslot(type, number);
     if (diff.carstamp[slot] != diff.stamp) {
         diff.carstamp[slot] = diff.stamp;
@@ -75,6 +81,10 @@ void trialengine::touchcar(int type, int number, const CarStatType *basestate) {
         diff.place[carslot(type, moved)] = diff.place[slot];
         numbers.pop_back();
     }
+    if (now != diff.cardiffers[slot] || changed) {
+        const bool extra = type == diff.extra && number == carsdata[type].Stock;
+        placebrief(type, number, diff.cardiffers[slot] != 0 || extra, now || extra);
+    }
     diff.cars += now - diff.cardiffers[slot];
     diff.pertype[type] += now - diff.cardiffers[slot];
     diff.cardiffers[slot] = now;
@@ -82,6 +92,70 @@ void trialengine::touchcar(int type, int number, const CarStatType *basestate) {
         diff.typemask |= 1u << type;
     else
         diff.typemask &= ~(1u << type);
+}
+
+// Brings the brief of a car, `listed` or not, up to date: moves it to where
+// its AvailableTime now belongs, or out if it no longer differs. The lists
+// are short and change only where a trial plans a step.
+void trialengine::placebrief(int type, int number, bool listed, bool differs) {
+    std::vector<Differences::CarBrief> &cars = diff.bytime[type];
+    const int markday = diff.marked[type].day;
+    std::size_t at =
+        listed ? static_cast<std::size_t>(diff.timeplace[carslot(type, number)]) : cars.size();
+    const bool wasmarked = at < cars.size() && markday >= 0 && cars[at].markedday == markday;
+    auto put = [&](std::size_t place, const Differences::CarBrief &car) {
+        cars[place] = car;
+        diff.timeplace[carslot(type, car.number)] = static_cast<int>(place);
+    };
+    if (!differs) {
+        if (at < cars.size()) {
+            for (; at + 1 < cars.size(); ++at)
+                put(at, cars[at + 1]);
+            cars.pop_back();
+        }
+    } else {
+        const CarStatType &state = work->cars[type][number];
+        const bool marked = markedon(type, number, markday);
+        const Differences::CarBrief brief{state.AvailableTime, state.LeftTime, number,
+                                          marked ? markday : -1};
+        if (at == cars.size())
+            cars.push_back(brief);
+        for (; at > 0 && cars[at - 1].available > brief.available; --at)
+            put(at, cars[at - 1]);
+        for (; at + 1 < cars.size() && cars[at + 1].available < brief.available; ++at)
+            put(at, cars[at + 1]);
+        put(at, brief);
+        if (!marked && !wasmarked)
+            return;
+    }
+    if (wasmarked || differs)
+        summarizemarked(type);
+}
+
+// Whether the car is known, as it stands, to find no run before `day`, found
+// on that day.
+bool trialengine::markedon(int type, int number, int day) const {
+    const std::size_t slot = carslot(type, number);
+    return day >= 0 && diff.norunstamp[slot] == diff.stamp &&
+           diff.norunfrom[slot] == work->cars[type][number].AvailableTime &&
+           diff.norunto[slot] == day - 1;
+}
+
+void trialengine::summarizemarked(int type) {
+    Differences::MarkedCars &marked = diff.marked[type];
+    const int utime = carsdata[type].Utime;
+    marked.count = 0;
+    if (marked.day < 0)
+        return;
+    for (const Differences::CarBrief &car : diff.bytime[type]) {
+        if (car.markedday != marked.day)
+            continue;
+        const int left = car.left == utime ? std::numeric_limits<int>::max() : car.left;
+        marked.maxleft = marked.count == 0 ? left : std::max(marked.maxleft, left);
+        marked.minavail =
+            marked.count == 0 ? car.available : std::min(marked.minavail, car.available);
+        ++marked.count;
+    }
 }
 
 void trialengine::touchcells(const maintclass::Booking &booking, Side side) {

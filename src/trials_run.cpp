@@ -24,9 +24,85 @@
 //   failing step, every later step is the base's, and the trial's total is the
 //   base total plus the cost differences of the steps taken.
 #include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cassert>
+#include <limits>
 
 #include "trials.h"
+
+namespace {
+
+// The quick test of a trial's scan over the base's scan columns: a step passes
+// it where the shop reads as in the base and no searched type has a differing
+// car, and such a step is the base's (replayable passes it too). The trial's
+// differences stay as they are while a scan runs, so their summary is set up
+// once per scan.
+class quicktest {
+public:
+    quicktest(const int *shopfrom, const int *keepfirst, const int *keeplast,
+              const std::uint32_t *searched, int lastbaseonly, int lasttrialonly,
+              int firsttrialonly, std::uint32_t typemask)
+        : shopfrom(shopfrom), keepfirst(keepfirst), keeplast(keeplast), searched(searched),
+          lastbaseonly(lastbaseonly), lasttrialonly(lasttrialonly), firsttrialonly(firsttrialonly),
+          typemask(typemask)
+#if defined(__SSE2__)
+          ,
+          baseonly4(_mm_set1_epi32(lastbaseonly)), lasttrial4(_mm_set1_epi32(lasttrialonly)),
+          firsttrial4(_mm_set1_epi32(firsttrialonly)),
+          types4(_mm_set1_epi32(static_cast<int>(typemask)))
+#endif
+    {
+    }
+
+    // The first position from `from` on, before `count`, that fails the test.
+    int firstslow(int from, int count) const {
+        int k = from;
+#if defined(__SSE2__)
+        // Four positions per round, the first failing one found from the mask.
+        for (; k + 4 <= count; k += 4) {
+            const __m128i shop = _mm_cmpgt_epi32(load(shopfrom + k), baseonly4);
+            const __m128i keep = _mm_or_si128(_mm_cmpgt_epi32(load(keepfirst + k), lasttrial4),
+                                              _mm_cmpgt_epi32(firsttrial4, load(keeplast + k)));
+            const __m128i alone =
+                _mm_cmpeq_epi32(_mm_and_si128(load(searched + k), types4), _mm_setzero_si128());
+            const int passes =
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_and_si128(shop, keep), alone)));
+            if (passes != 0xF)
+                return k + std::countr_one(static_cast<unsigned>(passes));
+        }
+#endif
+        for (; k < count; ++k)
+            if (shopfrom[k] <= lastbaseonly ||
+                (keepfirst[k] <= lasttrialonly && keeplast[k] >= firsttrialonly) ||
+                (searched[k] & typemask) != 0)
+                return k;
+        return count;
+    }
+
+private:
+    const int *shopfrom;
+    const int *keepfirst;
+    const int *keeplast;
+    const std::uint32_t *searched;
+    int lastbaseonly;
+    int lasttrialonly;
+    int firsttrialonly;
+    std::uint32_t typemask;
+#if defined(__SSE2__)
+    __m128i baseonly4;
+    __m128i lasttrial4;
+    __m128i firsttrial4;
+    __m128i types4;
+    static __m128i load(const void *at) {
+        return _mm_loadu_si128(static_cast<const __m128i *>(at));
+    }
+#endif
+};
+
+} // namespace
 
 // Runs a trial from `first` on the solution beside the base steps: entries
 // named by `key` are rented, and `extratype` names the type of a car only the
@@ -49,8 +125,8 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
             if (planat == count)
                 break;
         }
-        for (; k < planat; ++k)
-            replaystep(k);
+        replayrun(k, planat);
+        k = planat;
         const EntryView &entry = table->views[k];
         const StepLog &basestep = base->steps[k];
         StepLog log;
@@ -59,7 +135,7 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
         choice.shopfrom = entry.sttime;
         const Decision decision = base->rented[k] || named ? Decision::rent : decide(k, choice);
         if (decision == Decision::base) {
-            replaystep(k);
+            replayrun(k, k + 1);
             // A differing car that found no run is a car a freed cell could help.
             if (choice.shopfrom < basestep.shopfrom) {
                 log = basestep;
@@ -73,7 +149,7 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
         if (decision == Decision::car) {
             touchcar(choice.type, choice.number, nullptr);
             rule.commit(*work, choice, entry, log);
-            touchcar(choice.type, choice.number, nullptr);
+            touchcar(choice.type, choice.number, nullptr, true);
             touchcells(log.booking, Side::trial);
         } else {
             log.cost = rule.rentof(entry);
@@ -104,7 +180,9 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
     if (!diff.summarized)
         summarizeshop();
     const int count = static_cast<int>(table->views.size());
-    for (int k = from; k < count; ++k) {
+    const int named = std::min(count, std::max(lastnamed, also.last) + 1);
+    int k = from;
+    for (; k < named; ++k) {
         if (k <= lastnamed && entrykey(table->views[k].onumber, table->views[k].index) == key)
             return k;
         // Rented too, as a position the rent set names: the base's step where
@@ -117,6 +195,14 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
         if (!replayable(k))
             return k;
     }
+    const quicktest quick(base->scan.shopfrom.data(), base->scan.keepfirst.data(),
+                          base->scan.keeplast.data(), base->scan.searched.data(), diff.lastbaseonly,
+                          diff.lasttrialonly, diff.firsttrialonly, diff.typemask);
+    for (; k < count; ++k) {
+        k = quick.firstslow(k, count);
+        if (k == count || !replayable(k))
+            return k;
+    }
     return count;
 }
 
@@ -127,15 +213,14 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
 // free in the trial and could give a better car its run, or the chosen car an
 // earlier one, from base.shopfrom on; a cell only the trial has booked can only
 // take runs away, which matters only where the chosen car's run and booking lie.
-bool trialengine::replayable(int position) {
-    const ScanInfo &info = base->scan[position];
+[[gnu::always_inline]] inline bool trialengine::replayable(int position) {
     const StepLog &basestep = base->steps[position];
     const EntryView &entry = table->views[position];
     if (shopunchanged(position))
-        return (info.searched & diff.typemask) == 0 || differingcarslose(position);
+        return (base->scan.searched[position] & diff.typemask) == 0 || differingcarslose(position);
     // The trial's shop only gains bookings until this position, which only take
     // runs away, so a rented step that stands now still stands there.
-    if (basestep.allocated || !keepunchanged(info))
+    if (basestep.allocated || !keepunchanged(position))
         return false;
     Choice choice;
     if (!rentstands(entry, basestep, choice))
@@ -149,13 +234,14 @@ bool trialengine::replayable(int position) {
 // entry's start day: a cell only the base booked lies in its window exactly
 // when it is on or after base.shopfrom.
 bool trialengine::shopunchanged(int position) const {
-    const ScanInfo &info = base->scan[position];
-    return info.shopfrom > diff.lastbaseonly && keepunchanged(info);
+    return base->scan.shopfrom[position] > diff.lastbaseonly && keepunchanged(position);
 }
 
-bool trialengine::keepunchanged(const ScanInfo &info) const {
-    return info.keepfirst > diff.lasttrialonly || info.keeplast < diff.firsttrialonly ||
-           !anydiffday(Side::trial, info.keepfirst, info.keeplast);
+bool trialengine::keepunchanged(int position) const {
+    const int keepfirst = base->scan.keepfirst[position];
+    const int keeplast = base->scan.keeplast[position];
+    return keepfirst > diff.lasttrialonly || keeplast < diff.firsttrialonly ||
+           !anydiffday(Side::trial, keepfirst, keeplast);
 }
 
 // What the trial does at a position it must plan: the base's step, a car
@@ -173,20 +259,36 @@ trialengine::Decision trialengine::decide(int position, Choice &choice) {
     return rule.choose(*work, entry, choice) ? Decision::car : Decision::rent;
 }
 
-// The base's step at `position`, made on the trial: the same car, booking and
-// cost. The car is in its base state, so the base's log undoes and redoes it.
-void trialengine::replaystep(int position) {
-    const StepLog &basestep = base->steps[position];
-    ++counts.replays;
-    if (!basestep.allocated)
-        return;
-    assert(work->cars[basestep.type][basestep.number].AvailableTime ==
-               basestep.before.AvailableTime &&
-           work->cars[basestep.type][basestep.number].LeftTime == basestep.before.LeftTime);
-    redostep(position, basestep);
-    const std::size_t slot = carslot(basestep.type, basestep.number);
-    if (diff.carstamp[slot] == diff.stamp)
-        diff.basecar[slot] = basestep.after;
+// The base's steps at positions from..to-1, made on the trial: the same cars,
+// bookings and costs. Their cars are in their base states, so the base's
+// logs redo them; a car whose base state is kept beside the trial's follows.
+void trialengine::replayrun(int from, int to) {
+    counts.replays += to - from;
+    // Held in locals: the stores below could alias the members otherwise.
+    const ReplayStep *steps = base->replay.data();
+    CarStatArray &cars = work->cars;
+    const std::uint32_t *stamps = diff.carstamp.data();
+    const std::uint32_t stamp = diff.stamp;
+    CarStatType *basecars = diff.basecar.data();
+    for (int k = from; k < to; ++k) {
+        const ReplayStep &step = steps[k];
+        if (step.type == 0)
+            continue;
+        CarStatType &state = cars[step.type][step.number];
+        assert(state.AvailableTime == base->steps[k].before.AvailableTime &&
+               state.LeftTime == base->steps[k].before.LeftTime);
+        if (step.booked)
+            work->maintshop.rebook(base->steps[k].booking,
+                                   ACar{step.type, step.number, table->views[k].onumber});
+        state.AvailableTime = step.availabletime;
+        state.LeftTime = step.lefttime;
+        state.CostIncurred += step.cost;
+        const std::size_t slot = step.slot;
+        if (stamps[slot] == stamp) {
+            basecars[slot].AvailableTime = step.availabletime;
+            basecars[slot].LeftTime = step.lefttime;
+        }
+    }
 }
 
 // The base's choice at the entry, as the best so far.
@@ -194,7 +296,7 @@ Best trialengine::basechoice(int position) const {
     const StepLog &basestep = base->steps[position];
     Best best;
     if (basestep.allocated)
-        best.set(basestep.cost, basestep.before.LeftTime, base->scan[position].rank);
+        best.set(basestep.cost, basestep.before.LeftTime, base->scan.rank[position]);
     return best;
 }
 
@@ -219,22 +321,32 @@ bool trialengine::differingcarslose(int position) {
         if (best.have && std::min(ready, serviced) > best.cost)
             return false;
         const int utime = carsdata[type].Utime;
-        const OneCarArray &cars = work->cars[type];
-        // Whether the trial's car `number` would beat the base's choice.
-        return anydifferingcarof(type, [&](int number) {
-            const CarStatType &state = cars[number];
-            if (state.AvailableTime > day)
-                return false;
-            const int left = state.LeftTime;
+        // Whether the differing car would beat the base's choice.
+        auto beats = [&](const Differences::CarBrief &car) {
+            const int left = car.left;
             const bool maint = shop && left < duration && left != utime;
-            if (!best.beatenby(maint ? serviced : ready, left, candidaterank(place, number)))
+            if (!best.beatenby(maint ? serviced : ready, left, candidaterank(place, car.number)))
                 return false;
-            if (maint && knownnorun(type, number, day)) {
-                shopfrom = std::min(shopfrom, state.AvailableTime);
+            if (maint && knownnorun(type, car.number, day)) {
+                shopfrom = std::min(shopfrom, car.available);
                 return false;
             }
             return true;
-        });
+        };
+        // Cars known to find no run before the day, where each needs
+        // maintenance and none could lower the shopfrom, all lose; the
+        // shopfrom only gets lower.
+        const Differences::MarkedCars &marked = diff.marked[type];
+        const bool skipmarked = marked.count != 0 && shop && day <= marked.day &&
+                                duration > marked.maxleft && marked.minavail >= shopfrom;
+        // The cars come in order of AvailableTime.
+        for (const Differences::CarBrief &car : diff.bytime[type]) {
+            if (car.available > day)
+                break;
+            if ((car.markedday != marked.day || !skipmarked) && beats(car))
+                return true;
+        }
+        return false;
     });
     if (beaten)
         return false;
@@ -293,8 +405,30 @@ bool trialengine::differingcarwins(int position, Choice &choice) {
     return won;
 }
 
-// The latest day a maintenance run for the differing car can start on
-// between its AvailableTime and the day before `day`, as latestrun gives it.
+// The differing car was just found to have no run before `day`. Marks found
+// on an earlier day hold for no later one.
+inline void trialengine::markday(int type, int number, int day) {
+    Differences::MarkedCars &marked = diff.marked[type];
+    std::vector<Differences::CarBrief> &cars = diff.bytime[type];
+    if (marked.day != day) {
+        marked.day = day;
+        summarizemarked(type);
+    }
+    Differences::CarBrief &car =
+        cars[static_cast<std::size_t>(diff.timeplace[carslot(type, number)])];
+    assert(car.number == number);
+    if (car.markedday == day)
+        return;
+    car.markedday = day;
+    const int left = car.left == carsdata[type].Utime ? std::numeric_limits<int>::max() : car.left;
+    marked.maxleft = marked.count == 0 ? left : std::max(marked.maxleft, left);
+    marked.minavail = marked.count == 0 ? car.available : std::min(marked.minavail, car.available);
+    ++marked.count;
+}
+
+// The latest day a maintenance run for the differing car (one in its type's
+// time order) can start on between its AvailableTime and the day before
+// `day`, as latestrun gives it.
 // The trial's shop only gains bookings, which only take runs away, so a
 // window found to hold none holds none for the rest of the trial.
 int trialengine::latestrunof(int type, int number, int day) {
@@ -309,6 +443,7 @@ int trialengine::latestrunof(int type, int number, int day) {
         diff.norunstamp[slot] = diff.stamp;
         diff.norunfrom[slot] = state.AvailableTime;
         diff.norunto[slot] = day - 1;
+        markday(type, number, day);
     }
     return latest;
 }
