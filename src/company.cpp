@@ -7,7 +7,9 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <new>
 #include <ostream>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -155,21 +157,45 @@ void companyclass::Plan(char subschar) {
     phasemillis[2] = clockmillis();
 }
 
+namespace {
+
+// A crew of `threads`, or none where the system gives no second thread or
+// not the memory for the crew (a limit on the process): the plan is the same
+// on any number of threads, so the run goes on with what it got.
+std::unique_ptr<trialcrew> buildcrew(int threads, const CarArray &cars) {
+    try {
+        auto crew = std::make_unique<trialcrew>(threads, cars);
+        if (crew->threads() > 1)
+            return crew;
+    } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
+    }
+    return nullptr;
+}
+
+} // namespace
+
 // The crew reads the car types only once it follows the engine, so it may
 // be built while they are read.
 void companyclass::startcrew() {
-    if (wantscrew() && !crewbuilt.valid())
+    if (!wantscrew() || crewbuilt.valid())
+        return;
+    crewfor = threads;
+    try {
         crewbuilt = std::async(std::launch::async, [count = threads, &cars = carsdata] {
-            return std::make_unique<trialcrew>(count, cars);
+            return buildcrew(count, cars);
         });
+    } catch (const std::system_error &) {
+        // No thread to build it on: takecrew builds it.
+    }
 }
 
 std::unique_ptr<trialcrew> companyclass::takecrew() {
     std::unique_ptr<trialcrew> built = crewbuilt.valid() ? crewbuilt.get() : nullptr;
     if (!wantscrew())
         return nullptr;
-    if (built == nullptr || built->threads() != threads)
-        built = std::make_unique<trialcrew>(threads, carsdata);
+    if (built == nullptr || crewfor != threads)
+        built = buildcrew(threads, carsdata);
     return built;
 }
 

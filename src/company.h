@@ -160,6 +160,7 @@ private:
     // problem are read and first allocated: starting its threads and
     // clearing its engines takes milliseconds.
     std::future<std::unique_ptr<trialcrew>> crewbuilt;
+    int crewfor = 0; // the thread count crewbuilt was started for
     bool wantscrew() const { return threads > 1 && !referencemode; }
     void startcrew();
     std::unique_ptr<trialcrew> takecrew();

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "fileread.h"
@@ -81,9 +83,16 @@ template <typename T> T waitforchange(const std::atomic<T> &word, T seen) {
 
 worker_pool::worker_pool(int threads) {
     const int helpers = std::clamp(threads, 1, kMaxThreads) - 1;
-    workers_.reserve(static_cast<std::size_t>(helpers));
-    for (int worker = 1; worker <= helpers; ++worker)
-        workers_.emplace_back([this, worker] { serve(worker); });
+    // A thread the system will not start (a limit on the process's threads or
+    // address space) leaves the pool with those it started: a batch runs on
+    // any number of them, and a thread that failed to start was never added.
+    try {
+        workers_.reserve(static_cast<std::size_t>(helpers));
+        for (int worker = 1; worker <= helpers; ++worker)
+            workers_.emplace_back([this, worker] { serve(worker); });
+    } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 worker_pool::~worker_pool() {

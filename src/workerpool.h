@@ -30,7 +30,8 @@ public:
     worker_pool(const worker_pool &) = delete;
     worker_pool &operator=(const worker_pool &) = delete;
 
-    // Threads a batch runs on, the caller's included.
+    // Threads a batch runs on, the caller's included: fewer than asked for
+    // where the system would not start them all.
     int size() const { return static_cast<int>(workers_.size()) + 1; }
 
     // Calls task(index, worker) once for each index from 0 to count - 1 and

@@ -452,6 +452,26 @@ TEST_F(FileSafety, SmallFileAskingForMoreEntriesThanMemoryHoldsIsRefusedBeforeBu
     EXPECT_EQ(listing(dir), before);
 }
 
+// Under an address limit that leaves room for only a few thread stacks, the
+// threads the system would not start are done without: the run plans on
+// those it got, as on one thread, where it used to end in std::terminate.
+TEST_F(FileSafety, ThreadsTheSystemWillNotStartLeaveTheRunOnFewer) {
+#ifdef FLEET_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+    Launch one;
+    one.environment = {"FLEETPLAN_THREADS=1"};
+    ASSERT_EQ(run("problem.txt", "result.rsl", one).status, 0);
+    const std::string planned = readfile((dir / "result.rsl").string());
+    writefile((dir / "result.rsl").string(), kOldResult);
+    Launch many;
+    many.environment = {"FLEETPLAN_THREADS=15"};
+    many.addresslimit = rlim_t{48} << 20; // fleetplan on one thread needs under 30 MiB
+    const Finish f = run("problem.txt", "result.rsl", many);
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(readfile((dir / "result.rsl").string()), planned);
+}
+
 // An endless problem (a FIFO whose writer never stops) is refused while it is
 // read, once what was read so far cannot fit, and not left to fill the
 // memory with its bytes: by the planner and by the checker, whether its lines
