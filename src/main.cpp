@@ -53,12 +53,13 @@ template <typename Plan> int refusing(Plan plan) {
     } catch (const std::bad_alloc &) {
         std::cout << std::flush;
         // Every thread beyond the first holds an engine and a copy of the fleet.
-        std::cerr << "fleetplan: out of memory: planning this problem needs more memory than the run "
-                     "can get"
-                  << (company.threads > 1 ? " on " + std::to_string(company.threads) +
-                                                " threads (FLEETPLAN_THREADS=1 needs the least)"
-                                          : std::string())
-                  << ".\n";
+        std::cerr
+            << "fleetplan: out of memory: planning this problem needs more memory than the run "
+               "can get"
+            << (company.threads > 1 ? " on " + std::to_string(company.threads) +
+                                          " threads (FLEETPLAN_THREADS=1 needs the least)"
+                                    : std::string())
+            << ".\n";
         return kExitRefused;
     }
     return kExitPlanned;

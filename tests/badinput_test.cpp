@@ -278,8 +278,7 @@ TEST_F(BadInput, ProblemFileThatCannotBeOpenedIsNamed) {
 
 TEST_F(BadInput, ProblemFileThatIsADirectoryIsRefused) {
     fs::create_directory(dir / "sub");
-    expectrefusal("sub\nresult.rsl\n" + kAnswersTail, "sub: is a folder, not a problem file.",
-                  "");
+    expectrefusal("sub\nresult.rsl\n" + kAnswersTail, "sub: is a folder, not a problem file.", "");
 }
 
 // ---- Console answers ----

@@ -539,23 +539,39 @@ TEST_F(FileSafety, EndlessProblemIsRefusedWhileItIsRead) {
     }
 }
 
-TEST(MemoryEstimate, ProcessLimitCapsWhatTheRunCanGet) {
+// Runs `measure` with the process's address space limited to what it uses
+// now plus `room`, then restores the limit; false where a lower limit is
+// set already (or the limit cannot be read or set, which fails the test).
+template <typename Measure> bool withaddressroom(std::uint64_t room, Measure measure) {
     rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+    if (::getrlimit(RLIMIT_AS, &saved) != 0) {
+        ADD_FAILURE() << "getrlimit failed";
+        return false;
+    }
     std::uint64_t virtualsize = 0;
     {
         std::ifstream statm("/proc/self/statm");
         statm >> virtualsize;
         virtualsize *= 4096;
     }
-    const std::uint64_t room = std::uint64_t{1} << 30;
     rlimit lowered = saved;
     lowered.rlim_cur = virtualsize + room;
     if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < lowered.rlim_cur)
-        GTEST_SKIP() << "the address-space limit is already lower";
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lowered), 0);
-    const std::uint64_t available = availablememory();
+        return false;
+    if (::setrlimit(RLIMIT_AS, &lowered) != 0) {
+        ADD_FAILURE() << "setrlimit failed";
+        return false;
+    }
+    measure();
     ::setrlimit(RLIMIT_AS, &saved);
+    return true;
+}
+
+TEST(MemoryEstimate, ProcessLimitCapsWhatTheRunCanGet) {
+    const std::uint64_t room = std::uint64_t{1} << 30;
+    std::uint64_t available = 0;
+    if (!withaddressroom(room, [&] { available = availablememory(); }))
+        GTEST_SKIP() << "the address-space limit is already lower";
     EXPECT_GT(available, 0u);
     EXPECT_LE(available, room);
     EXPECT_GT(available, room / 2);
@@ -564,27 +580,19 @@ TEST(MemoryEstimate, ProcessLimitCapsWhatTheRunCanGet) {
 // Lines that ask for no car add no entry, but their kept bytes still grow:
 // under a limit they are weighed too, and what fits is let through.
 TEST(MemoryEstimate, KeptBytesCountAgainstWhatTheRunCanGet) {
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
-    std::uint64_t virtualsize = 0;
-    {
-        std::ifstream statm("/proc/self/statm");
-        statm >> virtualsize;
-        virtualsize *= 4096;
-    }
     const std::uint64_t room = std::uint64_t{1} << 30;
-    rlimit lowered = saved;
-    lowered.rlim_cur = virtualsize + room;
-    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < lowered.rlim_cur)
+    std::string few, many, entriesalone, both;
+    const bool measured = withaddressroom(room, [&] {
+        few = entriesshortfall(0, std::uint64_t{1} << 20);
+        many = entriesshortfall(0, room / 2 + (std::uint64_t{64} << 20));
+        // Entries that take three quarters of the room fit alone, as do the kept bytes; together
+        // not.
+        const auto entries = static_cast<long long>(room / 4 * 3 / entrymemory(1));
+        entriesalone = entriesshortfall(entries, 0);
+        both = entriesshortfall(entries, room / 4);
+    });
+    if (!measured)
         GTEST_SKIP() << "the address-space limit is already lower";
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lowered), 0);
-    const std::string few = entriesshortfall(0, std::uint64_t{1} << 20);
-    const std::string many = entriesshortfall(0, room / 2 + (std::uint64_t{64} << 20));
-    // Entries that take three quarters of the room fit alone, as do the kept bytes; together not.
-    const auto entries = static_cast<long long>(room / 4 * 3 / entrymemory(1));
-    const std::string entriesalone = entriesshortfall(entries, 0);
-    const std::string both = entriesshortfall(entries, room / 4);
-    ::setrlimit(RLIMIT_AS, &saved);
     EXPECT_EQ(few, "");
     EXPECT_EQ(many.rfind("the 0 order entries up to here, with the 576 MiB of the file kept to "
                          "read it again, need at least 1152 MiB of memory, but the run can get "
@@ -789,8 +797,8 @@ TEST_F(FileSafety, StandardOutputThatCannotBeWrittenFailsTheRun) {
         const std::string what = name + " " + c.redirect;
         for (const char *file : {"result.rsl", "plan.json", "check.json", "check.csv", "sweep.csv"})
             writefile((dir / file).string(), kOldResult);
-        std::string command = "cd " + testutil::shellword(dir.string()) + " && " +
-                              testutil::shellword(c.program);
+        std::string command =
+            "cd " + testutil::shellword(dir.string()) + " && " + testutil::shellword(c.program);
         for (const std::string &argument : c.arguments)
             command.append(" ").append(testutil::shellword(argument));
         command.append(" ").append(c.redirect).append(" 2> err.txt");

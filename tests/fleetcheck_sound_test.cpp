@@ -297,7 +297,8 @@ void expectrefused(const std::string &path, std::int64_t maxlines, const std::st
 TEST(ResultFileReading, ADirectoryIsNamedAsOne) {
     TempDir dir;
     std::filesystem::create_directory(dir.file("plan.rsl"));
-    expectrefused(dir.file("plan.rsl"), -1, dir.file("plan.rsl") + ": ", "is a folder, not a result file");
+    expectrefused(dir.file("plan.rsl"), -1, dir.file("plan.rsl") + ": ",
+                  "is a folder, not a result file");
 }
 
 // A file of 2 GB without a line end (sparse, so it takes no disk) is

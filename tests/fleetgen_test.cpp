@@ -81,7 +81,8 @@ TEST(Fleetgen, AWriteThatFailsSaysWhichFileAndWhy) {
                                       ": cannot create a file in its folder " + dir.file("nodir") +
                                       ": No such file or directory.\n"},
         {"/dev/full", "fleetgen: /dev/full: cannot write: No space left on device.\n"},
-        {dir.file(""), "fleetgen: " + dir.file("") + ": ends in \"/\", so it names a folder, not a file.\n"},
+        {dir.file(""),
+         "fleetgen: " + dir.file("") + ": ends in \"/\", so it names a folder, not a file.\n"},
         {dir.file("."), "fleetgen: " + dir.file(".") + ": is a folder, not a file.\n"},
         {"", "fleetgen: standard output: cannot write: No space left on device.\n"},
     };
