@@ -40,7 +40,6 @@ void companyclass::setshop(Asolution &onesolution, int glmcap) {
 }
 
 void companyclass::Run(std::istream &in, std::ostream &out, bool terminal) {
-    startcrew();
     const Answers answers = askanswers(in, out, terminal);
     takeanswers(answers);
     preparefiles();
@@ -93,13 +92,15 @@ void companyclass::preparefiles() {
 void companyclass::Load(const Answers &answers) {
     takeanswers(answers);
     preparefiles();
+    // Only once the problem has been weighed against the memory: the crew's
+    // threads take memory that the read-time checks do not count on.
+    startcrew();
     readproblem(tempsolution.OrderList);
     readproblem(bestsolution.OrderList);
 }
 
 Summary companyclass::Solve(const Answers &answers,
                             const std::function<void(const Summary &)> &alsowrite) {
-    startcrew();
     Load(answers);
     planstart = clockmillis();
     progress.stopat(planlimit >= 0 ? planstart + planlimit : 0);

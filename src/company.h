@@ -156,9 +156,9 @@ private:
     trialengine engine{carsdata};
     // With more than one thread: the engines that evaluate trials beside it.
     std::unique_ptr<trialcrew> crew;
-    // The crew being built on a thread of its own while the answers and the
-    // problem are read and first allocated: starting its threads and
-    // clearing its engines takes milliseconds.
+    // The crew being built on a thread of its own while the problem is read
+    // into its lists and first allocated: starting its threads and clearing
+    // its engines takes milliseconds.
     std::future<std::unique_ptr<trialcrew>> crewbuilt;
     int crewfor = 0; // the thread count crewbuilt was started for
     bool wantscrew() const { return threads > 1 && !referencemode; }

@@ -156,12 +156,14 @@ INSTANTIATE_TEST_SUITE_P(Generated, EvaluatedAhead, ::testing::ValuesIn(kAheadCa
                              return std::string(info.param.name);
                          });
 
-// The crew is built beside the reading of the answers and the problem: a
-// run refused there throws as on one thread, and the planner's end waits for
-// that build rather than leaving a thread at work on a planner that is gone
-// (which the sanitizer builds would catch).
-TEST(CrewStart, ARunRefusedWhileReadingEndsCleanly) {
+// The crew is built beside the reading of the problem into its lists, once
+// the problem has been weighed: a run refused before throws as on one thread,
+// and a planner that ends with its crew still being built waits for that
+// build rather than leaving a thread at work on a planner that is gone (which
+// the sanitizer builds would catch).
+TEST(CrewStart, ARunEndedWhileItsCrewIsBuiltEndsCleanly) {
     testutil::TempDir dir;
+    const std::string problem = testutil::generate("scarce", 200, 3, 1, dir);
     for (const int threads : {1, 2, 8}) {
         auto planner = std::make_unique<companyclass>();
         planner->threads = threads;
@@ -169,6 +171,12 @@ TEST(CrewStart, ARunRefusedWhileReadingEndsCleanly) {
                               "\n0\na\nn\na\n");
         std::ostringstream out;
         EXPECT_THROW(planner->Run(in, out), InputError) << threads << " threads";
+        planner.reset();
+        // Loaded, so its crew is being built, and never planned.
+        planner = std::make_unique<companyclass>();
+        planner->threads = threads;
+        planner->Load(Answers{problem, "", 0, 'a', 'n', 'a'});
+        EXPECT_EQ(planner->tempsolution.OrderList.getnumorder(), 200) << threads << " threads";
         planner.reset();
     }
 }
