@@ -636,10 +636,11 @@ bool companyclass::takeahead(const rentstruct &named, int iteration, std::int64_
 // memo nor the trials evaluated ahead hold, and those of the next
 // iterations, each as it comes while every iteration between has no winner
 // (its target then rented too), up to the reach; all evaluated side by side
-// against the engine's base. A trial that an earlier one of the batch is
-// taken to hold in a later iteration may turn out to have served a target
-// between: the next round evaluates it again for that iteration, until
-// every trial of the iterations reached is held.
+// against the engine's base in one batch. A trial taken to hold for a later
+// iteration too may turn out to have served a target between: that
+// iteration then misses it and evaluates it in a batch of its own, with the
+// iterations after it, rather than a second batch here whose few trials
+// would cost more in handing them out than they take.
 void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int iteration,
                                   int from) {
     const int threads = crew->threads();
@@ -652,11 +653,8 @@ void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int
     // winner has come after so far.
     if (rentwinners > 0)
         further = std::min(further, std::max(1, 3 * rentseen / (2 * rentwinners)));
-    int reached = further;
-    for (bool first = true;; first = false) {
-        collectahead(ovlset, numoverlap, iteration, from, first ? rentreach : -1, reached);
-        if (aheadtrials.empty())
-            break;
+    collectahead(ovlset, numoverlap, iteration, from, further);
+    if (!aheadtrials.empty()) {
         for (std::size_t k = 0; k < aheadtrials.size(); ++k)
             aheadtrials[k].alsorented = &aheadalso[static_cast<std::size_t>(aheadat[k])];
         crew->evaluateahead(engine, aheadtrials.data(), static_cast<int>(aheadtrials.size()));
@@ -669,12 +667,11 @@ void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int
     rentreach = std::min(2 * rentreach, kMaxRentAheadPerThread * threads);
 }
 
-// One round of planrentsahead: the trials to evaluate into aheadtrials and
-// aheadat, each iteration's targets passed into aheadalso. With a reach
-// (not -1) it stops at the first iteration that fills it and sets `reached`
-// to it; without, it goes up to `reached`.
+// The batch of planrentsahead: the trials to evaluate into aheadtrials and
+// aheadat, each iteration's targets passed into aheadalso; it stops at the
+// first iteration that fills the reach, or after `further` iterations.
 void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from,
-                                int reach, int &reached) {
+                                int further) {
     aheadtrials.clear();
     aheadat.clear();
     aheadnames.clear();
@@ -693,8 +690,7 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
             schedule(ovlset[i], 0);
     ovlsetarray later{};
     int numlater = 0;
-    int d = 1;
-    for (; d <= reached && (reach < 0 || static_cast<int>(aheadtrials.size()) < reach); ++d) {
+    for (int d = 1; d <= further && static_cast<int>(aheadtrials.size()) < rentreach; ++d) {
         // A target whose name stands on an entry the base serves changes the
         // base: every trial after it would plan that change again.
         const std::vector<int> &passed = targetpositions(iteration + d - 1);
@@ -725,8 +721,6 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
             schedule(named, d);
         }
     }
-    if (reach >= 0)
-        reached = d - 1;
 }
 
 // A winner, or the end of the decision, leaves the trials evaluated ahead

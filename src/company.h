@@ -250,8 +250,8 @@ private:
     const rentahead *validahead(const rentstruct &named, int iteration);
     bool takeahead(const rentstruct &named, int iteration, std::int64_t &total);
     void planrentsahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from);
-    void collectahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from, int reach,
-                      int &reached);
+    void collectahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from,
+                      int further);
     void droprentsahead();
     void keepwinner(Asolution &onesolution);
     // Makes the allocation of `work`, attached to the engine and freshly
