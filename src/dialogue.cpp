@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "fileread.h"
+#include "resultwriter.h"
 #include "typecons.h"
 
 namespace {
@@ -189,6 +190,13 @@ std::string folderexists(const std::string &name) {
                : quoteanswer(name) + " is in " + quoteanswer(folder) + ", which is not a folder";
 }
 
+// Whether the result would be written over the problem file, under any name.
+std::string notproblem(const std::string &name, const std::string &problem) {
+    return samefile(problem, name)
+               ? quoteanswer(name) + " is the problem file, which writing the plan would destroy"
+               : "";
+}
+
 } // namespace
 
 std::string quoteanswer(const std::string &answer) {
@@ -236,9 +244,11 @@ Answers askanswers(std::istream &in, std::ostream &out, bool terminal) {
         const std::string why = namefits(name);
         return why.empty() && terminal ? readable(name) : why;
     });
-    answers.result = ask(source, out, kQuestions[1], [terminal](const std::string &name) {
-        const std::string why = namefits(name);
-        return why.empty() && terminal ? folderexists(name) : why;
+    answers.result = ask(source, out, kQuestions[1], [&answers, terminal](const std::string &name) {
+        std::string why = namefits(name);
+        if (why.empty() && terminal)
+            why = folderexists(name);
+        return why.empty() && terminal ? notproblem(name, answers.problem) : why;
     });
     answers.size = 0;
     ask(source, out, kQuestions[2],

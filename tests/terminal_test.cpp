@@ -229,6 +229,8 @@ std::string pipedresult(const TempDir &dir, const std::string &rest) {
 
 TEST(TerminalDialogue, AsksARefusedAnswerAgainWithItsReason) {
     TempDir dir;
+    // The problem file under another name, which answer 2 must not take.
+    ASSERT_EQ(::symlink(kProblem.c_str(), dir.file("same.txt").c_str()), 0);
     TerminalRun run(dir.file(""));
     ASSERT_TRUE(run.started());
     struct Step {
@@ -244,6 +246,10 @@ TEST(TerminalDialogue, AsksARefusedAnswerAgainWithItsReason) {
          "Answer 2 (result file name) \"nodir/plan.rsl\" is in a folder that does not exist.", 2},
         {"nosuch/",
          "Answer 2 (result file name) \"nosuch/\" ends in \"/\", so it names a folder, not a file.",
+         2},
+        {"same.txt",
+         "Answer 2 (result file name) \"same.txt\" is the problem file, which writing the plan "
+         "would destroy.",
          2},
         {"", nullptr, 2}, // an empty line asks again
         {"plan.rsl", nullptr, 3},
