@@ -7,6 +7,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,12 +81,34 @@ public:
     void dropahead() { pending_.clear(); }
 
 private:
+    // The next byte of input. A byte order mark that an editor put at the
+    // start of an answers file is skipped: it would begin the problem file's
+    // name, unseen in the message that the file cannot be opened.
+    int get() {
+        if (!started_) {
+            started_ = true;
+            static constexpr char kMark[] = "\xef\xbb\xbf";
+            for (const char m : std::string_view(kMark)) {
+                const int c = in_.get();
+                if (c != EOF)
+                    carry_ += static_cast<char>(c);
+                if (c != static_cast<unsigned char>(m))
+                    break;
+            }
+            if (carry_ == kMark)
+                carry_.clear();
+        }
+        if (carried_ < carry_.size())
+            return static_cast<unsigned char>(carry_[carried_++]);
+        return in_.get();
+    }
+
     Got nextword(std::string &word) {
         word.clear();
-        int c = in_.get();
+        int c = get();
         while (c != EOF && blank(c))
-            c = in_.get();
-        for (; c != EOF && !blank(c); c = in_.get()) {
+            c = get();
+        for (; c != EOF && !blank(c); c = get()) {
             if (word.size() == kMaxAnswer)
                 return Got::toolong;
             word += static_cast<char>(c);
@@ -96,11 +119,11 @@ private:
     // One line into pending_; Got::word when a line was read.
     Got readline() {
         std::string line;
-        int c = in_.get();
+        int c = get();
         if (c == EOF)
             return Got::end;
         bool toolong = false;
-        for (; c != EOF && c != '\n'; c = in_.get()) {
+        for (; c != EOF && c != '\n'; c = get()) {
             if (line.size() == kMaxAnswer)
                 toolong = true; // read on to the line's end, keeping nothing
             else
@@ -125,6 +148,9 @@ private:
     std::istream &in_;
     bool terminal_;
     std::deque<std::string> pending_;
+    bool started_ = false;
+    std::string carry_;       // bytes read to look for the mark, still to be answered
+    std::size_t carried_ = 0; // of carry_, those taken
 };
 
 // Asks `q` until an answer passes `check`, which returns why it refuses one

@@ -378,6 +378,36 @@ TEST_F(BadInput, SignedWindowSizesAreAccepted) {
     }
 }
 
+// Answers as a script or an editor may lay them out plan as plain ones do.
+TEST_F(BadInput, AnswersLaidOutOddlyAreTakenAsPlainOnes) {
+    const struct {
+        const char *name;
+        std::string answers;
+    } layouts[] = {
+        {"CRLF line ends", "problem.txt\r\nresult.rsl\r\n3\r\na\r\na\r\na\r\n"},
+        {"CR line ends", "problem.txt\rresult.rsl\r3\ra\ra\ra\r"},
+        {"blanks, tabs and empty lines",
+         "\n\n  problem.txt \t\n\tresult.rsl\n\n\n 3 \n\ta\t\n\f a\v\na \n"},
+        {"no final line end", "problem.txt\nresult.rsl\n3\na\na\na"},
+        {"upper case and words", "problem.txt\nresult.rsl\n3\nALL\nAllow\nALLOCATION\n"},
+        {"sign and leading zeros", "problem.txt\nresult.rsl\n+0003\na\na\na\n"},
+        {"byte order mark", "\xef\xbb\xbfproblem.txt\r\nresult.rsl\r\n3\r\na\r\na\r\na\r\n"},
+    };
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        writefile(dir / "result.rsl", kOldResult);
+        const Outcome outcome = runplanner(layout.answers);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(readfile(dir / "result.rsl"), kValidResult);
+    }
+}
+
+// Only a whole mark is skipped: bytes that start like one are the name's own.
+TEST_F(BadInput, BytesThatOnlyBeginAByteOrderMarkStayInTheName) {
+    expectrefusal("\xef\xbbproblem.txt\nresult.rsl\n" + kAnswersTail,
+                  "\xef\xbbproblem.txt: cannot open: ", "No such file or directory");
+}
+
 TEST_F(BadInput, FileNamesOf254CharactersAreUsedWhole) {
     const std::string problem = std::string(250, 'p') + ".txt";
     const std::string result = std::string(250, 'r') + ".rsl";
