@@ -91,6 +91,9 @@ void resulttarget::open(const char *path, const fileidentity *problem) {
                          "would destroy; name another result file.");
     if (S_ISDIR(info.st_mode))
         throw InputError(name + ": is a folder, not a file.");
+    // Renaming over a file that may not be written would replace it all the same.
+    if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0)
+        fail("cannot write", errno);
     if (!S_ISREG(info.st_mode)) {
         opendirect();
         return;

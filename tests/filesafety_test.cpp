@@ -272,6 +272,9 @@ TEST_F(FileSafety, LinkedResultIsWrittenIntoTheLinkedFileAndTheLinkStays) {
 TEST_F(FileSafety, ReplacedResultKeepsItsPermissionBits) {
     for (const unsigned mode : {0600u, 0640u, 0604u, 0444u}) {
         SCOPED_TRACE(mode);
+        // A file without write permission is replaced only for root, who may write it.
+        if (mode == 0444u && ::geteuid() != 0)
+            continue;
         writefile((dir / "result.rsl").string(), kOldResult);
         fs::permissions(dir / "result.rsl", fs::perms(mode));
         const Finish f = run("problem.txt", "result.rsl");
@@ -425,6 +428,82 @@ TEST_F(FileSafety, ResultThatCannotBeCreatedIsRefusedBeforePlanningNamingTheFold
         EXPECT_EQ(listing(dir / "locked"), before);
     }
     fs::permissions(dir / "locked", fs::perms(0755));
+}
+
+// A file the run may not write, in a folder it may write, was renamed over
+// all the same; now it is refused before planning, by every program, as
+// opening it for writing would be.
+TEST_F(FileSafety, ResultFileThatMayNotBeWrittenIsRefusedAndLeftAsItWas) {
+    fs::create_directory(dir / "open");
+    fs::permissions(dir.parent_path(), fs::perms(0755));
+    fs::permissions(dir, fs::perms(0777));
+    fs::permissions(dir / "open", fs::perms(0777));
+    writefile((dir / "open" / "kept.rsl").string(), kOldResult);
+    fs::permissions(dir / "open" / "kept.rsl", fs::perms(0444));
+    fs::create_symlink("kept.rsl", dir / "open" / "link.rsl");
+    ASSERT_EQ(run("problem.txt", "plan.rsl").status, 0); // a result for fleetcheck to read
+    fs::permissions(dir / "plan.rsl", fs::perms(0644));
+    struct Case {
+        const char *name;
+        std::vector<std::string> arguments; // none: the dialogue
+        const char *result;
+        const char *says;
+        int status;
+    };
+    const Case cases[] = {
+        {"Dialogue", {}, "open/kept.rsl", "fleetplan: open/kept.rsl: cannot write: ", 1},
+        {"DialogueThroughALink",
+         {},
+         "open/link.rsl",
+         "fleetplan: open/link.rsl: cannot write: ",
+         1},
+        {"Batch",
+         {"problem.txt", "open/kept.rsl"},
+         "",
+         "fleetplan: open/kept.rsl: cannot write: ",
+         1},
+        {"BatchJson",
+         {"--json", "open/kept.rsl", "problem.txt", "open/new.rsl"},
+         "",
+         "fleetplan: open/kept.rsl: cannot write: ",
+         1},
+        {"Fleetcheck",
+         {"--csv", "open/kept.rsl", "problem.txt", "plan.rsl"},
+         "",
+         "fleetcheck: open/kept.rsl: cannot write: ",
+         2},
+#ifdef FLEETSWEEP_BINARY
+        {"Fleetsweep",
+         {"--windows", "0", "problem.txt", "open/kept.rsl"},
+         "",
+         "fleetsweep: open/kept.rsl: cannot write: ",
+         1},
+#endif
+        {"Fleetgen", {"-o", "open/kept.rsl"}, "", "fleetgen: open/kept.rsl: cannot write: ", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch;
+        launch.arguments = c.arguments;
+        const std::string tool = c.says;
+        if (tool.starts_with("fleetcheck"))
+            launch.program = FLEETCHECK_BINARY;
+        else if (tool.starts_with("fleetgen"))
+            launch.program = FLEETGEN_BINARY;
+#ifdef FLEETSWEEP_BINARY
+        else if (tool.starts_with("fleetsweep"))
+            launch.program = FLEETSWEEP_BINARY;
+#endif
+        if (::geteuid() == 0)
+            launch.user = 65534; // root may write any file; an ordinary user may not
+        const auto before = listing(dir / "open");
+        const Finish f = c.arguments.empty() ? run("problem.txt", c.result, launch)
+                                             : Started(dir, launch).finish();
+        EXPECT_TRUE(f.exited);
+        EXPECT_EQ(f.status, c.status);
+        EXPECT_EQ(f.err, tool + "Permission denied.\n");
+        EXPECT_EQ(listing(dir / "open"), before);
+    }
 }
 
 TEST_F(FileSafety, SmallFileAskingForMoreEntriesThanMemoryHoldsIsRefusedBeforeBuildingThem) {
