@@ -16,7 +16,10 @@
 # model's limits, of up to MAX_ENTRIES entries; shape: every problem from
 # tests/plainrules/shapeproblem.py, a mix of crowded days, long gaps, full
 # shops, substitutes for every type, large orders and purchases at the
-# horizon's end, of up to MAX_ENTRIES entries).
+# horizon's end, of up to MAX_ENTRIES entries; span: every problem from
+# tests/plainrules/spanproblem.py, with orders over the whole day range and
+# the whole horizon, of no day and of one day, and on the first and last days,
+# of up to MAX_ENTRIES entries).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -29,8 +32,8 @@ jobs=${JOBS:-4}
     { echo "compare_with_plainrules.sh: $build holds no built fleetplan and fleetgen." >&2; exit 2; }
 [[ $count =~ ^[1-9][0-9]*$ ]] || { echo "compare_with_plainrules.sh: COUNT must be a positive whole number, not \"$count\"." >&2; exit 2; }
 [[ $first =~ ^[0-9]+$ ]] || { echo "compare_with_plainrules.sh: FIRST_SEED must be a whole number, not \"$first\"." >&2; exit 2; }
-[[ ${KIND:-mixed} == mixed || ${KIND:-mixed} == wide || ${KIND:-mixed} == shape ]] ||
-    { echo "compare_with_plainrules.sh: KIND must be mixed, wide or shape, not \"$KIND\"." >&2; exit 2; }
+[[ ${KIND:-mixed} =~ ^(mixed|wide|shape|span)$ ]] ||
+    { echo "compare_with_plainrules.sh: KIND must be mixed, wide, shape or span, not \"$KIND\"." >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -54,6 +57,9 @@ compare_one() {
             read -r w s u b < <(python3 "$here/plainrules/shapeproblem.py" "$seed" problem.txt \
                 $((entries % 40 + 10)))
         fi
+    elif [[ ${KIND:-mixed} == span ]]; then
+        local entries=$((10 + (seed * 31) % (${MAX_ENTRIES:-250} - 9)))
+        read -r w s u b < <(python3 "$here/plainrules/spanproblem.py" "$seed" problem.txt "$entries")
     elif ((seed % 2 == 0)); then
         read -r w s u b < <(python3 "$here/plainrules/oddproblem.py" "$seed" problem.txt "${MAX_LINES:-60}")
     else
