@@ -333,6 +333,11 @@ private:
         std::array<std::vector<CarBrief>, kMaxCarTypes + 1> bytime;
         std::vector<int> timeplace;
         std::array<MarkedCars, kMaxCarTypes + 1> marked;
+        // Per type, a bit per place in `bytime` holding a car not marked on
+        // `marked.day`: on a day whose marked cars all lose, the scan visits
+        // only these. Written where bytime's places and marks are.
+        static_assert(kMaxCarsPerType < 64, "a type's cars fit in one word of bits");
+        std::array<std::uint64_t, kMaxCarTypes + 1> unmarked{};
         std::uint32_t typemask = 0; // the types with differing cars
         int cars = 0;
         std::vector<std::uint32_t> cellstamp;

@@ -151,6 +151,8 @@ void trialengine::check() const {
             require(diff.timeplace[carslot(t, car.number)] == static_cast<int>(at),
                     "a differing car's place in the time order is stale");
             const bool known = marked.day >= 0 && car.markedday == marked.day;
+            require(((diff.unmarked[t] >> at) & 1) == (known ? 0u : 1u),
+                    "a bit of a type's unmarked cars is stale");
             require(known == markedon(t, car.number, marked.day),
                     "a differing car's mark of no run is stale");
             if (!known)
@@ -161,6 +163,8 @@ void trialengine::check() const {
             minavail = count == 0 ? car.available : std::min(minavail, car.available);
             ++count;
         }
+        require((diff.unmarked[t] >> diff.bytime[t].size()) == 0,
+                "a type's unmarked cars have a bit past its list");
         require(count == marked.count &&
                     (count == 0 || (maxleft == marked.maxleft && minavail == marked.minavail)),
                 "the summary of the cars known to find no run is stale");

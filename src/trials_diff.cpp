@@ -33,6 +33,7 @@ void trialengine::starttrial(int extratype) {
         numbers.clear();
     for (std::vector<Differences::CarBrief> &cars : diff.bytime)
         cars.clear();
+    diff.unmarked.fill(0);
     for (Differences::MarkedCars &marked : diff.marked)
         marked = Differences::MarkedCars{};
     diff.typemask = 0;
@@ -103,15 +104,22 @@ void trialengine::placebrief(int type, int number, bool listed, bool differs) {
     std::size_t at =
         listed ? static_cast<std::size_t>(diff.timeplace[carslot(type, number)]) : cars.size();
     const bool wasmarked = at < cars.size() && markday >= 0 && cars[at].markedday == markday;
+    std::uint64_t &unmarked = diff.unmarked[type];
     auto put = [&](std::size_t place, const Differences::CarBrief &car) {
         cars[place] = car;
         diff.timeplace[carslot(type, car.number)] = static_cast<int>(place);
+        const std::uint64_t bit = std::uint64_t{1} << place;
+        if (markday >= 0 && car.markedday == markday)
+            unmarked &= ~bit;
+        else
+            unmarked |= bit;
     };
     if (!differs) {
         if (at < cars.size()) {
             for (; at + 1 < cars.size(); ++at)
                 put(at, cars[at + 1]);
             cars.pop_back();
+            unmarked &= ~(std::uint64_t{1} << cars.size());
         }
     } else {
         const CarStatType &state = work->cars[type][number];

@@ -340,10 +340,21 @@ bool trialengine::differingcarslose(int position) {
         const bool skipmarked = marked.count != 0 && shop && day <= marked.day &&
                                 duration > marked.maxleft && marked.minavail >= shopfrom;
         // The cars come in order of AvailableTime.
-        for (const Differences::CarBrief &car : diff.bytime[type]) {
+        const std::vector<Differences::CarBrief> &cars = diff.bytime[type];
+        if (skipmarked) {
+            for (std::uint64_t bits = diff.unmarked[type]; bits != 0; bits &= bits - 1) {
+                const Differences::CarBrief &car = cars[std::countr_zero(bits)];
+                if (car.available > day)
+                    break;
+                if (beats(car))
+                    return true;
+            }
+            return false;
+        }
+        for (const Differences::CarBrief &car : cars) {
             if (car.available > day)
                 break;
-            if ((car.markedday != marked.day || !skipmarked) && beats(car))
+            if (beats(car))
                 return true;
         }
         return false;
@@ -413,13 +424,19 @@ inline void trialengine::markday(int type, int number, int day) {
     if (marked.day != day) {
         marked.day = day;
         summarizemarked(type);
+        std::uint64_t unmarked = 0;
+        for (std::size_t at = 0; at < cars.size(); ++at)
+            if (cars[at].markedday != day)
+                unmarked |= std::uint64_t{1} << at;
+        diff.unmarked[type] = unmarked;
     }
-    Differences::CarBrief &car =
-        cars[static_cast<std::size_t>(diff.timeplace[carslot(type, number)])];
+    const int place = diff.timeplace[carslot(type, number)];
+    Differences::CarBrief &car = cars[static_cast<std::size_t>(place)];
     assert(car.number == number);
     if (car.markedday == day)
         return;
     car.markedday = day;
+    diff.unmarked[type] &= ~(std::uint64_t{1} << place);
     const int left = car.left == carsdata[type].Utime ? std::numeric_limits<int>::max() : car.left;
     marked.maxleft = marked.count == 0 ? left : std::max(marked.maxleft, left);
     marked.minavail = marked.count == 0 ? car.available : std::min(marked.minavail, car.available);
