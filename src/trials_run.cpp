@@ -217,7 +217,8 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
     const StepLog &basestep = base->steps[position];
     const EntryView &entry = table->views[position];
     if (shopunchanged(position))
-        return (base->scan.searched[position] & diff.typemask) == 0 || differingcarslose(position);
+        return (base->scan.searched[position] & diff.typemask) == 0 ||
+               onlymarkedcarswait(position) || differingcarslose(position);
     // The trial's shop only gains bookings until this position, which only take
     // runs away, so a rented step that stands now still stands there.
     if (basestep.allocated || !keepunchanged(position))
@@ -298,6 +299,30 @@ Best trialengine::basechoice(int position) const {
     if (basestep.allocated)
         best.set(basestep.cost, basestep.before.LeftTime, base->scan.rank[position]);
     return best;
+}
+
+// Where the base rented: whether every differing car of a searched type free by
+// the entry's day is one marked that day that needs maintenance and lowers no
+// shopfrom, as differingcarslose finds when it skips them, so the rent stands
+// as logged. Most steps the scan tests are such, so this is kept inline.
+[[gnu::always_inline]] inline bool trialengine::onlymarkedcarswait(int position) const {
+    const StepLog &basestep = base->steps[position];
+    if (basestep.allocated || !work->maintshop.Maintenance)
+        return false;
+    const EntryView &entry = table->views[position];
+    const int day = entry.sttime;
+    const int duration = entry.endtime - day;
+    return !rule.anysearchedtype(entry, [&](int type, int /*place*/) {
+        if (diff.pertype[type] == 0)
+            return false;
+        const Differences::MarkedCars &marked = diff.marked[type];
+        if (marked.count == 0 || day > marked.day || duration <= marked.maxleft ||
+            marked.minavail < basestep.shopfrom)
+            return true;
+        const std::uint64_t bits = diff.unmarked[type];
+        return bits != 0 &&
+               diff.bytime[type][static_cast<std::size_t>(std::countr_zero(bits))].available <= day;
+    });
 }
 
 // A car that needs maintenance and is known to find no run cannot win, but
