@@ -264,17 +264,19 @@ trialengine::Decision trialengine::decide(int position, Choice &choice) {
 // bookings and costs. Their cars are in their base states, so the base's
 // logs redo them; a car whose base state is kept beside the trial's follows.
 void trialengine::replayrun(int from, int to) {
+    if (from >= to)
+        return;
     counts.replays += to - from;
     // Held in locals: the stores below could alias the members otherwise.
     const ReplayStep *steps = base->replay.data();
+    const std::uint64_t *served = base->served.data();
     CarStatArray &cars = work->cars;
     const std::uint32_t *stamps = diff.carstamp.data();
     const std::uint32_t stamp = diff.stamp;
     CarStatType *basecars = diff.basecar.data();
-    for (int k = from; k < to; ++k) {
+    auto replay = [&](int k) {
         const ReplayStep &step = steps[k];
-        if (step.type == 0)
-            continue;
+        assert(step.type != 0);
         CarStatType &state = cars[step.type][step.number];
         assert(state.AvailableTime == base->steps[k].before.AvailableTime &&
                state.LeftTime == base->steps[k].before.LeftTime);
@@ -289,6 +291,19 @@ void trialengine::replayrun(int from, int to) {
             basecars[slot].AvailableTime = step.availabletime;
             basecars[slot].LeftTime = step.lefttime;
         }
+    };
+    // Only the steps the base served change anything: they are found from
+    // the served bits, a word of positions at a time.
+    const int firstword = from / 64;
+    const int lastword = (to - 1) / 64;
+    for (int w = firstword; w <= lastword; ++w) {
+        std::uint64_t bits = served[w];
+        if (w == firstword)
+            bits &= ~std::uint64_t{0} << (from % 64);
+        if (w == lastword && to % 64 != 0)
+            bits &= (std::uint64_t{1} << (to % 64)) - 1;
+        for (; bits != 0; bits &= bits - 1)
+            replay(w * 64 + std::countr_zero(bits));
     }
 }
 
