@@ -321,23 +321,27 @@ Best trialengine::basechoice(int position) const {
 // shopfrom, as differingcarslose finds when it skips them, so the rent stands
 // as logged. Most steps the scan tests are such, so this is kept inline.
 [[gnu::always_inline]] inline bool trialengine::onlymarkedcarswait(int position) const {
-    const StepLog &basestep = base->steps[position];
-    if (basestep.allocated || !work->maintshop.Maintenance)
+    // The scan records stand for the step's: a position the rent set names
+    // searches no type, so it does not come here.
+    if (!work->maintshop.Maintenance || positionbit(base->served, position))
         return false;
     const EntryView &entry = table->views[position];
     const int day = entry.sttime;
     const int duration = entry.endtime - day;
-    return !rule.anysearchedtype(entry, [&](int type, int /*place*/) {
-        if (diff.pertype[type] == 0)
-            return false;
+    const int shopfrom = base->scan.shopfrom[position];
+    for (std::uint32_t types = base->scan.searched[position] & diff.typemask; types != 0;
+         types &= types - 1) {
+        const int type = std::countr_zero(types);
         const Differences::MarkedCars &marked = diff.marked[type];
         if (marked.count == 0 || day > marked.day || duration <= marked.maxleft ||
-            marked.minavail < basestep.shopfrom)
-            return true;
+            marked.minavail < shopfrom)
+            return false;
         const std::uint64_t bits = diff.unmarked[type];
-        return bits != 0 &&
-               diff.bytime[type][static_cast<std::size_t>(std::countr_zero(bits))].available <= day;
-    });
+        if (bits != 0 &&
+            diff.bytime[type][static_cast<std::size_t>(std::countr_zero(bits))].available <= day)
+            return false;
+    }
+    return true;
 }
 
 // A car that needs maintenance and is known to find no run cannot win, but
