@@ -13,33 +13,26 @@ trialcrew::trialcrew(int threads, const CarArray &cars) : carsdata(cars), pool(t
     });
 }
 
-// Each follower copies the fleet and shop in a task of its own.
+// The followers take the base in their first task after this, side by
+// side inside that batch, rather than in a batch of its own: each batch
+// costs the threads' waking. The car types are kept as they are now, before
+// the leader buys the car a purchase trial is for; the leader's fleet then
+// holds that car past its type's stock, which the followers do not count.
 void trialcrew::follow(const trialengine &leader) {
     this->leader = &leader;
     leader.shareentries();
     purchasetotals.clear();
-    pool.run(static_cast<int>(followers.size()), [&](int k, int) {
-        follower &f = *followers[static_cast<std::size_t>(k)];
-        f.cars = carsdata;
-        f.engine.follow(leader, f.solution);
-        f.current = true;
-    });
+    basecars = carsdata;
+    for (auto &f : followers)
+        f->current = false;
     synced = true;
 }
 
-// Followers that have fallen behind take the leader's base afresh in their
-// first task, side by side, rather than all at once before the batch.
 void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count) {
     if (count == 0)
         return;
-    if (!synced) {
-        this->leader = &leader;
-        leader.shareentries();
-        purchasetotals.clear();
-        for (auto &f : followers)
-            f->current = false;
-        synced = true;
-    }
+    if (!synced)
+        follow(leader);
     // The next commit is of this batch's first iteration, which rewrites the
     // log from its first position on at the earliest; its candidates lie no
     // earlier than `until`.
@@ -64,7 +57,7 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
 void trialcrew::catchup(const trialengine &leader, follower &f) {
     if (f.current)
         return;
-    f.cars = carsdata;
+    f.cars = basecars;
     f.engine.follow(leader, f.solution);
     f.current = true;
 }
@@ -95,8 +88,7 @@ void trialcrew::commitrent(trialengine &leader, const rentstruct &added,
 }
 
 void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals) {
-    assert(synced && std::all_of(followers.begin(), followers.end(),
-                                 [](const auto &f) { return f->current; }));
+    assert(synced && leader != nullptr);
     auto keyof = [](const purchase &p) { return purchasekey(p.type, p.record.AvailableTime); };
     // Each type and day is evaluated once: the first time the batch holds it.
     misses.clear();
@@ -111,6 +103,7 @@ void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int
     pool.run(static_cast<int>(misses.size()), [&](int m, int worker) {
         const int k = misses[static_cast<std::size_t>(m)];
         follower &f = *followers[static_cast<std::size_t>(worker)];
+        catchup(*leader, f);
         const purchase &p = purchases[k];
         CarAttrib &attrib = f.cars[p.type];
         ++attrib.Stock;
@@ -139,6 +132,7 @@ void trialcrew::judgepurchases(const purchase *purchases, int count, const judge
             return;
         follower &f = *followers[static_cast<std::size_t>(worker)];
         const purchase &p = purchases[k];
+        f.cars = basecars;
         f.engine.follow(*leader, f.solution);
         CarAttrib &attrib = f.cars[p.type];
         ++attrib.Stock;

@@ -4,7 +4,7 @@
 // Contract: every total handed back is the one the leader's own evaluation
 // gives, and the leader remembers them as if it had evaluated them itself;
 // a follower reads the leader's base, which only the leader commits to,
-// from a fleet and shop it takes afresh before its first rent trial after a
+// from a fleet and shop it takes afresh before its first trial after a
 // sync, and stands where each commit leaves that base unchanged (see the
 // engine's follow). So the planner picks the same winners, ties included,
 // on any number of threads.
@@ -30,7 +30,8 @@ public:
     trialcrew(int threads, const CarArray &cars);
 
     int threads() const { return pool.size(); }
-    // The followers take the leader's base now.
+    // The followers take the leader's base, and the car types as they are
+    // now, each before its next trial.
     void follow(const trialengine &leader);
     // The leader's base has moved on without the followers: the rent trials
     // make them take it afresh first.
@@ -95,6 +96,7 @@ private:
         bool current = false; // follows the leader's base, with its fleet and shop
     };
     const CarArray &carsdata;
+    CarArray basecars{}; // carsdata at the last sync, which the followers take
     // The engine the followers took their base and car types from last,
     // while its base stays as they took it.
     const trialengine *leader = nullptr;

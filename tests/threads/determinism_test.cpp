@@ -48,7 +48,8 @@ const Case kCases[] = {
     {"FullSearch", "scarce", 300, 4, 21, "5\na\nn\na\n"},
     {"RequiredWithSubstitutes", "subs", 250, 5, 22, "4\nr\na\na\n"},
     {"WideWindowWithSubstitutes", "scarce", 200, 3, 23, "8\na\na\na\n"},
-    {"PurchasesByAllocation", "buy", 300, 4, 24, "0\na\nn\na\n"},
+    // A purchase kept, after which the followers take the new base.
+    {"PurchasesByAllocation", "buy", 300, 4, 24, "0\na\nn\na\n", true},
     {"PurchasesByAllocationWindowed", "buy", 250, 3, 25, "3\na\na\na\n"},
     {"PurchasesByRentDecisions", "buy", 120, 3, 26, "2\nr\na\nr\n"},
     // Purchases judged side by side by rent decisions of their own, some
