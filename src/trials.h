@@ -21,6 +21,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -206,12 +207,30 @@ private:
         std::vector<int> keeplast;
         std::vector<std::uint32_t> searched;
         std::vector<int> rank; // the base's car's candidate rank, 0 where it rented
+        // Per block of 64 positions, what lets a scan pass the whole block
+        // at once: the least shopfrom, the least keepfirst and most keeplast
+        // of the keep windows that hold a day (see keepwindow), and per type
+        // a bit per position whose search reads it (typebits[type * blocks +
+        // block]). Written with the columns by describestep only.
+        std::size_t blocks = 0;
+        std::vector<int> blockshopfrom;
+        std::vector<int> blockkeepfirst;
+        std::vector<int> blockkeeplast;
+        std::vector<std::uint64_t> typebits;
+        // Every record reads as a rented one until it is described.
         void resize(std::size_t count) {
-            shopfrom.resize(count);
-            keepfirst.resize(count);
-            keeplast.resize(count);
-            searched.resize(count);
-            rank.resize(count);
+            constexpr int kNever = std::numeric_limits<int>::max();
+            constexpr int kNone = std::numeric_limits<int>::min();
+            shopfrom.assign(count, kNever);
+            keepfirst.assign(count, kNever);
+            keeplast.assign(count, kNever);
+            searched.assign(count, 0);
+            rank.assign(count, 0);
+            blocks = (count + 63) / 64;
+            blockshopfrom.assign(blocks, kNever);
+            blockkeepfirst.assign(blocks, kNever);
+            blockkeeplast.assign(blocks, kNone);
+            typebits.assign(static_cast<std::size_t>(kMaxCarTypes + 1) * blocks, 0);
         }
     };
     // What making the base's step on a trial writes, in a few bytes.
@@ -386,9 +405,20 @@ private:
         long long replays = 0; // of those, steps taken over from the base
     } counts;
 
+    // A step's keep window as a block's bounds count it: its first day (its
+    // last for !first), or no day where it holds none or the rent set rents
+    // the entry; such a step reads the shop as in the base wherever its
+    // shopfrom does, and the keep test of the scan passes it.
+    static int keepwindow(int keepfirst, int keeplast, bool first = true) {
+        if (keepfirst == std::numeric_limits<int>::max() || keepfirst > keeplast)
+            return first ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+        return first ? keepfirst : keeplast;
+    }
+
     // ---- Base log (trials_base.cpp) ----
     void resetstamps();
     void describestep(int position);
+    void summarizeblock(std::size_t block);
     void setbasestep(int position, const StepLog &log);
     void markrented(const rentstruct &named);
     void rewrote(int from);

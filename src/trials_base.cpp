@@ -86,11 +86,42 @@ void trialengine::describestep(int position) {
             : 0;
     const bool rented = ownlog.rented[position] != 0;
     ScanColumns &scan = ownlog.scan;
-    scan.shopfrom[position] = rented ? kNever : log.shopfrom;
-    scan.keepfirst[position] = rented ? kNever : log.keepfirst;
-    scan.keeplast[position] = rented ? kNever : log.keeplast;
-    scan.searched[position] = rented ? 0 : table->searched[position];
+    const int shopfrom = rented ? kNever : log.shopfrom;
+    const int keepfirst = rented ? kNever : log.keepfirst;
+    const int keeplast = rented ? kNever : log.keeplast;
+    const std::uint32_t searched = rented ? 0 : table->searched[position];
+    const std::size_t block = static_cast<std::size_t>(position) / 64;
+    for (std::uint32_t types = scan.searched[position] ^ searched; types != 0; types &= types - 1)
+        scan.typebits[static_cast<std::size_t>(std::countr_zero(types)) * scan.blocks + block] ^=
+            std::uint64_t{1} << (position % 64);
+    // A block's bound follows a record that passes it, and is summed up
+    // again where the record that held it moves back inside.
+    bool resum = false;
+    auto lower = [&](int &bound, int before, int now) {
+        if (now <= bound)
+            bound = now;
+        else if (before == bound)
+            resum = true;
+    };
+    auto raise = [&](int &bound, int before, int now) {
+        if (now >= bound)
+            bound = now;
+        else if (before == bound)
+            resum = true;
+    };
+    lower(scan.blockshopfrom[block], scan.shopfrom[position], shopfrom);
+    lower(scan.blockkeepfirst[block], keepwindow(scan.keepfirst[position], scan.keeplast[position]),
+          keepwindow(keepfirst, keeplast));
+    raise(scan.blockkeeplast[block],
+          keepwindow(scan.keepfirst[position], scan.keeplast[position], false),
+          keepwindow(keepfirst, keeplast, false));
+    scan.shopfrom[position] = shopfrom;
+    scan.keepfirst[position] = keepfirst;
+    scan.keeplast[position] = keeplast;
+    scan.searched[position] = searched;
     scan.rank[position] = rank;
+    if (resum)
+        summarizeblock(block);
     ReplayStep &replay = ownlog.replay[position];
     replay = ReplayStep{};
     if (log.allocated) {
@@ -111,6 +142,23 @@ void trialengine::describestep(int position) {
         ownlog.booked[position / 64] |= bit;
     else
         ownlog.booked[position / 64] &= ~bit;
+}
+
+void trialengine::summarizeblock(std::size_t block) {
+    constexpr int kNever = std::numeric_limits<int>::max();
+    ScanColumns &scan = ownlog.scan;
+    int shopfrom = kNever;
+    int keepfirst = kNever;
+    int keeplast = std::numeric_limits<int>::min();
+    const std::size_t end = std::min(scan.shopfrom.size(), block * 64 + 64);
+    for (std::size_t k = block * 64; k < end; ++k) {
+        shopfrom = std::min(shopfrom, scan.shopfrom[k]);
+        keepfirst = std::min(keepfirst, keepwindow(scan.keepfirst[k], scan.keeplast[k]));
+        keeplast = std::max(keeplast, keepwindow(scan.keepfirst[k], scan.keeplast[k], false));
+    }
+    scan.blockshopfrom[block] = shopfrom;
+    scan.blockkeepfirst[block] = keepfirst;
+    scan.blockkeeplast[block] = keeplast;
 }
 
 void trialengine::setbasestep(int position, const StepLog &log) {

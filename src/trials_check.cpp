@@ -3,6 +3,7 @@
 #ifdef FLEETPLAN_CHECKS
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -80,6 +81,42 @@ void trialengine::check() const {
         const bool booked = positionbit(base->booked, k);
         require(booked == (log.allocated && log.booking.made),
                 "a booked bit differs from its step");
+    }
+
+    // The block bounds and type bits follow from the scan records.
+    {
+        const ScanColumns &scan = base->scan;
+        require(scan.blocks == (static_cast<std::size_t>(count) + 63) / 64 &&
+                    scan.blockshopfrom.size() == scan.blocks &&
+                    scan.typebits.size() ==
+                        static_cast<std::size_t>(kMaxCarTypes + 1) * scan.blocks,
+                "the scan's blocks do not cover the list");
+        for (std::size_t block = 0; block < scan.blocks; ++block) {
+            int shopfrom = kNever;
+            int keepfirst = kNever;
+            int keeplast = std::numeric_limits<int>::min();
+            std::array<std::uint64_t, kMaxCarTypes + 1> bits{};
+            for (int k = static_cast<int>(block) * 64;
+                 k < std::min(count, static_cast<int>(block) * 64 + 64); ++k) {
+                shopfrom = std::min(shopfrom, scan.shopfrom[k]);
+                const bool window =
+                    scan.keepfirst[k] != kNever && scan.keepfirst[k] <= scan.keeplast[k];
+                if (window) {
+                    keepfirst = std::min(keepfirst, scan.keepfirst[k]);
+                    keeplast = std::max(keeplast, scan.keeplast[k]);
+                }
+                for (std::uint32_t types = scan.searched[k]; types != 0; types &= types - 1)
+                    bits[static_cast<std::size_t>(std::countr_zero(types))] |= std::uint64_t{1}
+                                                                               << (k % 64);
+            }
+            require(scan.blockshopfrom[block] == shopfrom &&
+                        scan.blockkeepfirst[block] == keepfirst &&
+                        scan.blockkeeplast[block] == keeplast,
+                    "a block's bounds differ from its scan records");
+            for (int t = 0; t <= kMaxCarTypes; ++t)
+                require(scan.typebits[static_cast<std::size_t>(t) * scan.blocks + block] == bits[t],
+                        "a block's bits of searched types differ from its scan records");
+        }
     }
 
     // The steps the scan settled with a lowered shopfrom: in order, from the

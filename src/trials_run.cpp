@@ -39,15 +39,23 @@ namespace {
 // it where the shop reads as in the base and no searched type has a differing
 // car, and such a step is the base's (replayable passes it too). The trial's
 // differences stay as they are while a scan runs, so their summary is set up
-// once per scan.
+// once per scan. A block of 64 positions whose bounds show the shop reading
+// as in the base at each of them is passed from its bits of searched types.
 class quicktest {
 public:
+    struct Blocks {
+        const int *shopfrom;
+        const int *keepfirst;
+        const int *keeplast;
+        const std::uint64_t *typebits;
+        std::size_t count;
+    };
     quicktest(const int *shopfrom, const int *keepfirst, const int *keeplast,
-              const std::uint32_t *searched, int lastbaseonly, int lasttrialonly,
-              int firsttrialonly, std::uint32_t typemask)
+              const std::uint32_t *searched, const Blocks &blocks, int lastbaseonly,
+              int lasttrialonly, int firsttrialonly, std::uint32_t typemask)
         : shopfrom(shopfrom), keepfirst(keepfirst), keeplast(keeplast), searched(searched),
-          lastbaseonly(lastbaseonly), lasttrialonly(lasttrialonly), firsttrialonly(firsttrialonly),
-          typemask(typemask)
+          blocks(blocks), lastbaseonly(lastbaseonly), lasttrialonly(lasttrialonly),
+          firsttrialonly(firsttrialonly), typemask(typemask)
 #if defined(__SSE2__)
           ,
           baseonly4(_mm_set1_epi32(lastbaseonly)), lasttrial4(_mm_set1_epi32(lasttrialonly)),
@@ -57,8 +65,64 @@ public:
     {
     }
 
-    // The first position from `from` on, before `count`, that fails the test.
-    int firstslow(int from, int count) const {
+    // The first position from `from` on, before `count`, that fails the test
+    // and then `holds` (a finer test, which may note what it finds).
+    template <typename Holds> int firstslow(int from, int count, Holds holds) const {
+        // The block `from` lies in is tested position by position, so that a
+        // scan that ends soon does not pay for a block's summary.
+        const int firstend = std::min(count, from / 64 * 64 + 64);
+        int k = firstslowin(from, firstend);
+        for (; k < firstend; k = firstslowin(k + 1, firstend))
+            if (!holds(k))
+                return k;
+        while (k < count) {
+            const std::size_t block = static_cast<std::size_t>(k) / 64;
+            const int end = std::min(count, static_cast<int>(block) * 64 + 64);
+            if (blocks.shopfrom[block] > lastbaseonly &&
+                (blocks.keepfirst[block] > lasttrialonly ||
+                 blocks.keeplast[block] < firsttrialonly)) {
+                std::uint64_t bits = 0;
+                for (std::uint32_t types = typemask; types != 0; types &= types - 1)
+                    bits |= blocks.typebits[static_cast<std::size_t>(std::countr_zero(types)) *
+                                                blocks.count +
+                                            block];
+                for (bits &= ~std::uint64_t{0} << (k % 64); bits != 0; bits &= bits - 1) {
+                    const int slow = static_cast<int>(block) * 64 + std::countr_zero(bits);
+                    if (!holds(slow))
+                        return slow;
+                }
+                k = end;
+                continue;
+            }
+            for (k = firstslowin(k, end); k < end; k = firstslowin(k + 1, end))
+                if (!holds(k))
+                    return k;
+        }
+        return count;
+    }
+
+private:
+    const int *shopfrom;
+    const int *keepfirst;
+    const int *keeplast;
+    const std::uint32_t *searched;
+    Blocks blocks;
+    int lastbaseonly;
+    int lasttrialonly;
+    int firsttrialonly;
+    std::uint32_t typemask;
+#if defined(__SSE2__)
+    __m128i baseonly4;
+    __m128i lasttrial4;
+    __m128i firsttrial4;
+    __m128i types4;
+    static __m128i load(const void *at) {
+        return _mm_loadu_si128(static_cast<const __m128i *>(at));
+    }
+#endif
+
+    // firstslow position by position, within one block.
+    int firstslowin(int from, int count) const {
         int k = from;
 #if defined(__SSE2__)
         // Four positions per round, the first failing one found from the mask.
@@ -81,25 +145,6 @@ public:
                 return k;
         return count;
     }
-
-private:
-    const int *shopfrom;
-    const int *keepfirst;
-    const int *keeplast;
-    const std::uint32_t *searched;
-    int lastbaseonly;
-    int lasttrialonly;
-    int firsttrialonly;
-    std::uint32_t typemask;
-#if defined(__SSE2__)
-    __m128i baseonly4;
-    __m128i lasttrial4;
-    __m128i firsttrial4;
-    __m128i types4;
-    static __m128i load(const void *at) {
-        return _mm_loadu_si128(static_cast<const __m128i *>(at));
-    }
-#endif
 };
 
 } // namespace
@@ -195,15 +240,16 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
         if (!replayable(k))
             return k;
     }
-    const quicktest quick(base->scan.shopfrom.data(), base->scan.keepfirst.data(),
-                          base->scan.keeplast.data(), base->scan.searched.data(), diff.lastbaseonly,
-                          diff.lasttrialonly, diff.firsttrialonly, diff.typemask);
-    for (; k < count; ++k) {
-        k = quick.firstslow(k, count);
-        if (k == count || !replayable(k))
-            return k;
-    }
-    return count;
+    const ScanColumns &scan = base->scan;
+    const quicktest quick(
+        scan.shopfrom.data(), scan.keepfirst.data(), scan.keeplast.data(), scan.searched.data(),
+        quicktest::Blocks{scan.blockshopfrom.data(), scan.blockkeepfirst.data(),
+                          scan.blockkeeplast.data(), scan.typebits.data(), scan.blocks},
+        diff.lastbaseonly, diff.lasttrialonly, diff.firsttrialonly, diff.typemask);
+    return quick.firstslow(
+        k, count, [this](int position) __attribute__((always_inline)) {
+            return replayable(position);
+        });
 }
 
 // Whether the trial makes the base's step at `position`: the base's car is in
