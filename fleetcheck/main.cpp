@@ -13,6 +13,7 @@
 #include "html.h"
 #include "interrupt.h"
 #include "outputfile.h"
+#include "resultwriter.h"
 #include "version.h"
 
 namespace {
@@ -63,9 +64,17 @@ int main(int argc, char **argv) {
         return status;
     try {
         const std::vector<std::string> outputs{args.html, args.json, args.csv};
-        for (const std::string &output : outputs)
-            if (!output.empty())
-                fleetcheck::refuseinputasoutput(output, {args.problem, args.result});
+        const char *const kinds[] = {"page", "JSON", "CSV"};
+        for (std::size_t k = 0; k < outputs.size(); ++k) {
+            if (outputs[k].empty())
+                continue;
+            fleetcheck::refuseinputasoutput(outputs[k], {args.problem, args.result});
+            // The file written last would take the place of the other.
+            for (std::size_t j = 0; j < k; ++j)
+                if (!outputs[j].empty() && samefile(outputs[k], outputs[j]))
+                    throw InputError(outputs[k] + ": is also the " + kinds[j] + " file, so " +
+                                     "writing one would replace the other; name another file.");
+        }
         const fleetcheck::Problem problem = fleetcheck::readproblem(args.problem);
         const fleetcheck::ResultPlan plan =
             fleetcheck::readresult(args.result, problem.resultlines());

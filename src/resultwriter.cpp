@@ -189,10 +189,14 @@ bool samefile(const std::string &a, const std::string &b) {
     std::error_code error;
     if (fs::exists(a, error) && fs::exists(b, error))
         return fs::equivalent(a, b, error);
+    // Made absolute first: of a relative name none of whose parts exists,
+    // such as "new.rsl", weakly_canonical keeps the name as it is, which
+    // "./new.rsl" resolved would not equal.
     const auto resolved = [](const std::string &name) {
         std::error_code failed;
-        const fs::path path = fs::weakly_canonical(name, failed);
-        return failed ? fs::absolute(name, failed).lexically_normal() : path;
+        const fs::path whole = fs::absolute(name, failed).lexically_normal();
+        const fs::path path = fs::weakly_canonical(whole, failed);
+        return failed ? whole : path;
     };
     return resolved(a) == resolved(b);
 }

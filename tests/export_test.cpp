@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <set>
@@ -299,6 +300,72 @@ TEST(MachineReadable, FindingsCarryTheirResultFileLines) {
 }
 
 } // namespace
+
+// A result not written yet, named as the JSON file in another way: the JSON
+// was written and then replaced by the result.
+TEST(MachineReadable, AJsonFileThatIsTheResultNotYetWrittenIsRefused) {
+    for (const char *json : {"./new.rsl", "sub/../new.rsl", "new.rsl"}) {
+        SCOPED_TRACE(json);
+        TempDir dir;
+        testutil::writefile(dir.file("p.txt"),
+                            testutil::readfile(std::string(FLEET_EXAMPLES) + "/fleet.txt"));
+        std::filesystem::create_directory(dir.file("sub"));
+        // Named from the scratch folder, where "new.rsl" has no part that exists.
+        const testutil::ProgramRun run =
+            testutil::runbinary(dir, "/bin/sh",
+                                {"-c", "cd " + testutil::shellword(dir.file("")) + " && exec " +
+                                           testutil::shellword(FLEETPLAN_BINARY) + " -q --json " +
+                                           testutil::shellword(json) + " p.txt new.rsl"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(std::string(json) + ": is the result file"), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new.rsl")));
+    }
+}
+
+// fleetcheck's files never take one another's place, nor an input's: a page
+// and a JSON file of one name ended as the JSON alone, with status 0.
+TEST(MachineReadable, AFleetcheckFileThatIsAnotherOrAnInputIsRefused) {
+    struct Case {
+        std::vector<std::string> flags;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{"--html", "out.x", "--json", "out.x"},
+         "fleetcheck: out.x: is also the page file, so writing one would replace the other; "
+         "name another file.\n"},
+        {{"--json", "out.json", "--csv", "./out.json"},
+         "fleetcheck: ./out.json: is also the JSON file, so writing one would replace the other; "
+         "name another file.\n"},
+        {{"--csv", "sub/../out.csv", "--html", "out.csv"},
+         "fleetcheck: sub/../out.csv: is also the page file, so writing one would replace the "
+         "other; "
+         "name another file.\n"},
+        {{"--csv", "./r.rsl"},
+         "fleetcheck: ./r.rsl: is the input file r.rsl, so writing it would destroy that input.\n"},
+    };
+    TempDir dir;
+    const std::string problem = testutil::readfile(std::string(FLEET_EXAMPLES) + "/fleet.txt");
+    testutil::writefile(dir.file("p.txt"), problem);
+    std::filesystem::create_directory(dir.file("sub"));
+    ASSERT_EQ(testutil::runwith(dir, {"-q", dir.file("p.txt"), dir.file("r.rsl")}).status, 0);
+    const std::string result = testutil::readfile(dir.file("r.rsl"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says);
+        std::string command = "cd " + testutil::shellword(dir.file("")) + " && exec " +
+                              testutil::shellword(FLEETCHECK_BINARY);
+        for (const std::string &flag : c.flags)
+            command.append(" ").append(testutil::shellword(flag));
+        const testutil::ProgramRun run =
+            testutil::runbinary(dir, "/bin/sh", {"-c", command + " p.txt r.rsl"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.says);
+        for (const char *made : {"out.x", "out.json", "out.csv"})
+            EXPECT_FALSE(std::filesystem::exists(dir.file(made))) << made;
+        EXPECT_EQ(testutil::readfile(dir.file("p.txt")), problem);
+        EXPECT_EQ(testutil::readfile(dir.file("r.rsl")), result);
+    }
+}
 
 // A JSON file that would overwrite the problem or the result, or that cannot
 // be created, is refused before planning and leaves every file as it was.
