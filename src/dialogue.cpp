@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,11 +217,20 @@ std::string folderexists(const std::string &name) {
                : quoteanswer(name) + " is in " + quoteanswer(folder) + ", which is not a folder";
 }
 
-// Whether the result would be written over the problem file, under any name.
-std::string notproblem(const std::string &name, const std::string &problem) {
-    return samefile(problem, name)
-               ? quoteanswer(name) + " is the problem file, which writing the plan would destroy"
-               : "";
+// Whether the result would be written over the problem file, under any name,
+// or names a file that is there and cannot take it: a folder, or a file the
+// run may not write.
+std::string resultfits(const std::string &name, const std::string &problem) {
+    if (samefile(problem, name))
+        return quoteanswer(name) + " is the problem file, which writing the plan would destroy";
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0)
+        return "";
+    if (S_ISDIR(st.st_mode))
+        return quoteanswer(name) + " is a folder, not a file";
+    if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
+        return quoteanswer(name) + " cannot be written: " + std::strerror(errno);
+    return "";
 }
 
 } // namespace
@@ -274,7 +284,7 @@ Answers askanswers(std::istream &in, std::ostream &out, bool terminal) {
         std::string why = namefits(name);
         if (why.empty() && terminal)
             why = folderexists(name);
-        return why.empty() && terminal ? notproblem(name, answers.problem) : why;
+        return why.empty() && terminal ? resultfits(name, answers.problem) : why;
     });
     answers.size = 0;
     ask(source, out, kQuestions[2],

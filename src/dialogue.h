@@ -11,7 +11,8 @@
 // a refused or missing answer, except that with `terminal` (the operator
 // types the answers) a refused answer is asked again with the reason, a
 // problem file that cannot be opened is refused at once, and so is a result
-// file in a folder that does not exist or that names the problem file.
+// file in a folder that does not exist, that names the problem file, a folder
+// or a file that may not be written.
 Answers askanswers(std::istream &in, std::ostream &out, bool terminal = false);
 
 // Reads `word` as an optionally signed decimal integer that fits an int, and

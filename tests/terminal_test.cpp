@@ -247,6 +247,7 @@ TEST(TerminalDialogue, AsksARefusedAnswerAgainWithItsReason) {
         {"nosuch/",
          "Answer 2 (result file name) \"nosuch/\" ends in \"/\", so it names a folder, not a file.",
          2},
+        {".", "Answer 2 (result file name) \".\" is a folder, not a file.", 2},
         {"same.txt",
          "Answer 2 (result file name) \"same.txt\" is the problem file, which writing the plan "
          "would destroy.",
