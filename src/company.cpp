@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +22,24 @@
 
 namespace {
 
+// keyword(a,b,c) and a line end, in decimal as printf's %lld writes it; a
+// result holds a line per entry, and formatting each through printf cost as
+// much as reading the problem.
 void appendline(std::string &text, const char *keyword, long long a, long long b, long long c) {
     char line[96];
-    std::snprintf(line, sizeof line, "%s(%lld,%lld,%lld)\n", keyword, a, b, c);
-    text += line;
+    char *at = line;
+    for (const char *k = keyword; *k != '\0'; ++k)
+        *at++ = *k;
+    const long long values[] = {a, b, c};
+    char separator = '(';
+    for (const long long value : values) {
+        *at++ = separator;
+        at = std::to_chars(at, line + sizeof line, value).ptr;
+        separator = ',';
+    }
+    *at++ = ')';
+    *at++ = '\n';
+    text.append(line, static_cast<std::size_t>(at - line));
 }
 
 } // namespace

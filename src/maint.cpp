@@ -1,7 +1,12 @@
 #include "maint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 void maintclass::setavailcap(int start, int capacity) {
     capacity = std::clamp(capacity, 0, kMaxShopSlots);
@@ -27,8 +32,9 @@ void maintclass::setuniformbits(int capacity) {
     all.fill(~std::uint64_t{0});
     if (kShopDays % 64 != 0)
         all[kDayWords - 1] = (std::uint64_t{1} << (kShopDays % 64)) - 1;
-    for (int slot = 1; slot <= kFeasibleSlots; ++slot)
-        freebits[slot] = slot <= capacity ? all : DayMask{};
+    for (int w = 0; w < kDayWords; ++w)
+        for (int slot = 1; slot <= kFeasibleSlots; ++slot)
+            freebit(slot, w) = slot <= capacity ? all[static_cast<std::size_t>(w)] : 0;
     for (int c = 0; c <= kMaxShopSlots; ++c)
         qualbits[c] = c <= capacity ? all : DayMask{};
 }
@@ -46,20 +52,20 @@ void maintclass::copydays(const maintclass &from, int firstday) {
     // A day's mask bits follow from the fields just copied, so `from`'s bits
     // hold for the copied days and this shop's own for the days before.
     ++freeera;
-    auto merge = [first](DayMask &mine, const DayMask &theirs) {
-        for (int w = 0; w < kDayWords; ++w) {
-            const int low = w * 64;
-            if (low + 63 < first)
-                continue;
-            const std::uint64_t taken =
-                low >= first ? ~std::uint64_t{0} : ~std::uint64_t{0} << (first - low);
-            mine[w] = (mine[w] & ~taken) | (theirs[w] & taken);
-        }
-    };
-    for (int slot = 1; slot <= kFeasibleSlots; ++slot)
-        merge(freebits[slot], from.freebits[slot]);
-    for (int c = 0; c <= kMaxShopSlots; ++c)
-        merge(qualbits[c], from.qualbits[c]);
+    for (int w = 0; w < kDayWords; ++w) {
+        const int low = w * 64;
+        if (low + 63 < first)
+            continue;
+        const std::uint64_t taken =
+            low >= first ? ~std::uint64_t{0} : ~std::uint64_t{0} << (first - low);
+        const auto merge = [taken](std::uint64_t &mine, std::uint64_t theirs) {
+            mine = (mine & ~taken) | (theirs & taken);
+        };
+        for (int slot = 1; slot <= kFeasibleSlots; ++slot)
+            merge(freebit(slot, w), from.freebit(slot, w));
+        for (int c = 0; c <= kMaxShopSlots; ++c)
+            merge(qualbits[c][w], from.qualbits[c][w]);
+    }
     uniformslots = sameslotsdaily();
 }
 
@@ -73,21 +79,109 @@ bool maintclass::sameslotsdaily() const {
 
 namespace {
 
-void setbit(std::uint64_t *mask, int day, bool on) {
-    const std::uint64_t bit = std::uint64_t{1} << (day % 64);
+void setbitin(std::uint64_t &word, int place, bool on) {
+    const std::uint64_t bit = std::uint64_t{1} << place;
     if (on)
-        mask[day / 64] |= bit;
+        word |= bit;
     else
-        mask[day / 64] &= ~bit;
+        word &= ~bit;
 }
 
+void setbit(std::uint64_t *mask, int day, bool on) {
+    setbitin(mask[day / 64], day % 64, on);
+}
+
+RunSearch widestsearch() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return RunSearch::allslots;
+#endif
+    return RunSearch::slotbyslot;
+}
+
+const RunSearch kWidestSearch = widestsearch();
+std::atomic<RunSearch> searchway{kWidestSearch};
+
+// The words of days first..last, with the days of its end words outside it masked off.
+struct WordWindow {
+    int lowword;
+    int highword;
+    std::uint64_t lowmask;
+    std::uint64_t highmask;
+    WordWindow(int first, int last)
+        : lowword(first / 64), highword(last / 64), lowmask(~std::uint64_t{0} << (first % 64)),
+          highmask(last % 64 == 63 ? ~std::uint64_t{0}
+                                   : (std::uint64_t{1} << (last % 64 + 1)) - 1) {}
+    // Word w of `mask`, within the window.
+    std::uint64_t daysof(const std::uint64_t *mask, int w) const {
+        std::uint64_t days = mask[w];
+        if (w == highword)
+            days &= highmask;
+        if (w == lowword)
+            days &= lowmask;
+        return days;
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+static_assert(kFeasibleSlots == 4, "a word's slots fill one 256-bit register");
+
+// latestshortrun with the watched slots of a word in the lanes of one
+// register; `words` holds kFeasibleSlots lanes per word.
+__attribute__((target("avx2"))) int latestshortrunwide(const std::array<std::uint64_t, 4> *words,
+                                                       const std::uint64_t *qualifying, int slots,
+                                                       int duration, int first, int last) {
+    const WordWindow window(first, last);
+    // Lanes of the slots past `slots` stay empty.
+    const __m256i watched =
+        _mm256_cmpgt_epi64(_mm256_set1_epi64x(slots), _mm256_setr_epi64x(0, 1, 2, 3));
+    __m256i above = _mm256_setzero_si256();
+    for (int w = window.highword; w >= window.lowword; --w) {
+        const std::uint64_t days = window.daysof(qualifying, w);
+        const __m256i lanes =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(words[w].data()));
+        __m256i low = _mm256_and_si256(_mm256_and_si256(lanes, watched),
+                                       _mm256_set1_epi64x(static_cast<long long>(days)));
+        __m256i high = above;
+        above = low;
+        int covered = 1;
+        while (covered < duration && _mm256_testz_si256(low, low) == 0) {
+            const int shift = std::min(covered, duration - covered);
+            const __m128i right = _mm_cvtsi32_si128(shift);
+            const __m128i left = _mm_cvtsi32_si128(64 - shift);
+            low = _mm256_and_si256(
+                low, _mm256_or_si256(_mm256_srl_epi64(low, right), _mm256_sll_epi64(high, left)));
+            high = _mm256_and_si256(high, _mm256_srl_epi64(high, right));
+            covered += shift;
+        }
+        if (_mm256_testz_si256(low, low) == 0) {
+            const __m128i half =
+                _mm_or_si128(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
+            const std::uint64_t found = static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) |
+                                        static_cast<std::uint64_t>(_mm_extract_epi64(half, 1));
+            return w * 64 + 63 - std::countl_zero(found);
+        }
+    }
+    return first - 1;
+}
+#endif
+
 } // namespace
+
+RunSearch widestrunsearch() {
+    return kWidestSearch;
+}
+
+void setrunsearch(RunSearch way) {
+    searchway.store(std::min(way, kWidestSearch), std::memory_order_relaxed);
+}
 
 void maintclass::setdaybits(int day) {
     const StatusType &today = status[day];
     for (int slot = 1; slot <= kFeasibleSlots; ++slot)
-        setbit(freebits[slot].data(), day,
-               slot <= today.Cars[0].CarID && today.Cars[slot].CarID == 0);
+        setbitin(freebit(slot, day / 64), day % 64,
+                 slot <= today.Cars[0].CarID && today.Cars[slot].CarID == 0);
     for (int c = 0; c <= kMaxShopSlots; ++c)
         setbit(qualbits[c].data(), day, today.maintavailable >= c);
 }
@@ -101,7 +195,7 @@ void maintclass::syncbits() {
 
 void maintclass::markbooked(int day, int slot, bool booked) {
     if (slot <= kFeasibleSlots)
-        setbit(freebits[slot].data(), day, !booked);
+        setbitin(freebit(slot, day / 64), day % 64, !booked);
     const int available = status[day].maintavailable;
     // Only the mask of the count that was crossed changes.
     const int crossed = booked ? available + 1 : available;
@@ -179,24 +273,23 @@ int maintclass::searchrun(int capacity, int duration, int first, int last) const
 // latestrun for runs of at most 64 days: a run starting in one word ends in it
 // or the next, so words are tried from the last down and the search stops at
 // the first word holding a start. A word's good days are the next word's
-// tail on the way down, so each is read once.
+// tail on the way down, so each is read once. Every watched slot of a word is
+// one lane: a run lies in one slot, so the lanes never mix until the end.
 int maintclass::latestshortrun(int slots, int capacity, int duration, int first, int last) const {
     const DayMask &qualifying = qualbits[std::clamp(capacity, 0, kMaxShopSlots)];
-    const int lowword = first / 64;
-    const int highword = last / 64;
-    const std::uint64_t lowmask = ~std::uint64_t{0} << (first % 64);
-    const std::uint64_t highmask =
-        last % 64 == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last % 64 + 1)) - 1;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (searchway.load(std::memory_order_relaxed) == RunSearch::allslots)
+        return latestshortrunwide(freewords.data(), qualifying.data(), slots, duration, first,
+                                  last);
+#endif
+    const WordWindow window(first, last);
     // The good days of each slot in the word above the one in hand.
     std::array<std::uint64_t, kFeasibleSlots + 1> above{};
-    for (int w = highword; w >= lowword; --w) {
+    for (int w = window.highword; w >= window.lowword; --w) {
+        const std::uint64_t days = window.daysof(qualifying.data(), w);
         std::uint64_t found = 0;
         for (int slot = 1; slot <= slots; ++slot) {
-            std::uint64_t low = freebits[slot][w] & qualifying[w];
-            if (w == highword)
-                low &= highmask;
-            if (w == lowword)
-                low &= lowmask;
+            std::uint64_t low = freebit(slot, w) & days;
             std::uint64_t high = above[slot];
             above[slot] = low;
             int covered = 1;
@@ -224,7 +317,7 @@ maintclass::DayMask maintclass::runstarts(int slot, int capacity, int duration, 
     const DayMask &qualifying = qualbits[std::clamp(capacity, 0, kMaxShopSlots)];
     DayMask run{};
     for (int w = lowword; w <= highword; ++w)
-        run[w] = freebits[slot][w] & qualifying[w];
+        run[w] = freebit(slot, w) & qualifying[w];
     run[lowword] &= ~std::uint64_t{0} << (first % 64);
     if (last % 64 != 63)
         run[highword] &= (std::uint64_t{1} << (last % 64 + 1)) - 1;

@@ -7,6 +7,13 @@
 
 #include "typecons.h"
 
+// How the run search reads a word of days: every watched slot at once where
+// the processor can, or slot by slot, unless a test narrows it to check each
+// against the timetable's walk. Both find the same run.
+enum class RunSearch { slotbyslot, allslots };
+RunSearch widestrunsearch();
+void setrunsearch(RunSearch way); // at most the widest
+
 class maintclass {
 public:
     bool Maintenance = false; // the shop is in use in this solution
@@ -72,8 +79,17 @@ private:
     // class keeps them in step.
     static constexpr int kDayWords = (kShopDays + 63) / 64;
     using DayMask = std::array<std::uint64_t, kDayWords>;
-    std::array<DayMask, kFeasibleSlots + 1> freebits{};
+    // Per word of days, each watched slot's free days, slot s in lane s - 1:
+    // a run search reads every slot of a word at once.
+    using SlotWords = std::array<std::uint64_t, kFeasibleSlots>;
+    std::array<SlotWords, kDayWords> freewords{};
     std::array<DayMask, kMaxShopSlots + 1> qualbits{};
+    std::uint64_t &freebit(int slot, int word) {
+        return freewords[static_cast<std::size_t>(word)][static_cast<std::size_t>(slot - 1)];
+    }
+    std::uint64_t freebit(int slot, int word) const {
+        return freewords[static_cast<std::size_t>(word)][static_cast<std::size_t>(slot - 1)];
+    }
     bool uniformslots = false; // every day has the same slot count
     // Windows found to hold no run, valid while no cell has been freed since:
     // bookings only take runs away.

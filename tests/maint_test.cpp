@@ -199,8 +199,24 @@ TEST(ShopRunSearch, EmptyWindowsSideBySideKeepTheRunAcrossTheirEdge) {
 // run starts on the answer and none on the day after, or none in the window
 // at all. Bookings, frees of the latest bookings, a timetable copied in part
 // from another shop, days of other slot counts and repeated or nested
-// windows come in random order, as in a trial and its undoing.
+// windows come in random order, as in a trial and its undoing; with each
+// way of reading a word's slots.
+void latestrunagreesthroughbookings();
+
 TEST(ShopRunSearch, LatestRunAgreesWithTheRunTestThroughBookingsAndFrees) {
+    struct Widest {
+        ~Widest() { setrunsearch(widestrunsearch()); }
+    } restore;
+    for (const RunSearch way : {RunSearch::slotbyslot, RunSearch::allslots}) {
+        if (way > widestrunsearch())
+            continue;
+        setrunsearch(way);
+        SCOPED_TRACE(way == RunSearch::allslots ? "all slots at once" : "slot by slot");
+        latestrunagreesthroughbookings();
+    }
+}
+
+void latestrunagreesthroughbookings() {
     std::uint64_t seed = 777;
     const auto draw = [&seed](int below) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
