@@ -128,7 +128,8 @@ struct WordWindow {
 static_assert(kFeasibleSlots == 4, "a word's slots fill one 256-bit register");
 
 // latestshortrun with the watched slots of a word in the lanes of one
-// register; `words` holds kFeasibleSlots lanes per word.
+// register (`words` holds kFeasibleSlots lanes per word): a run lies in one
+// slot, so the lanes never mix until the word's answer is read.
 __attribute__((target("avx2"))) int latestshortrunwide(const std::array<std::uint64_t, 4> *words,
                                                        const std::uint64_t *qualifying, int slots,
                                                        int duration, int first, int last) {
@@ -255,8 +256,15 @@ int maintclass::searchrun(int capacity, int duration, int first, int last) const
     if (!uniformslots)
         return latestrunscan(capacity, duration, first, last);
     const int slots = std::min(status[0].Cars[0].CarID, kFeasibleSlots);
-    if (duration <= 64)
+    if (duration <= 64) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (searchway.load(std::memory_order_relaxed) == RunSearch::allslots)
+            return latestshortrunwide(freewords.data(),
+                                      qualbits[std::clamp(capacity, 0, kMaxShopSlots)].data(),
+                                      slots, duration, first, last);
+#endif
         return latestshortrun(slots, capacity, duration, first, last);
+    }
     int best = first - 1;
     for (int slot = 1; slot <= slots; ++slot) {
         const DayMask starts = runstarts(slot, capacity, duration, first, last);
@@ -273,15 +281,9 @@ int maintclass::searchrun(int capacity, int duration, int first, int last) const
 // latestrun for runs of at most 64 days: a run starting in one word ends in it
 // or the next, so words are tried from the last down and the search stops at
 // the first word holding a start. A word's good days are the next word's
-// tail on the way down, so each is read once. Every watched slot of a word is
-// one lane: a run lies in one slot, so the lanes never mix until the end.
+// tail on the way down, so each is read once.
 int maintclass::latestshortrun(int slots, int capacity, int duration, int first, int last) const {
     const DayMask &qualifying = qualbits[std::clamp(capacity, 0, kMaxShopSlots)];
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (searchway.load(std::memory_order_relaxed) == RunSearch::allslots)
-        return latestshortrunwide(freewords.data(), qualifying.data(), slots, duration, first,
-                                  last);
-#endif
     const WordWindow window(first, last);
     // The good days of each slot in the word above the one in hand.
     std::array<std::uint64_t, kFeasibleSlots + 1> above{};
