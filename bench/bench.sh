@@ -27,7 +27,8 @@ buyrent_max=${BENCH_BUYRENT_MAX:-8000}
 baseline_max=${BENCH_BASELINE_MAX:-}
 threads=${BENCH_THREADS:-$(nproc)}
 seed=${BENCH_SEED:-1}
-benchdir=${BENCH_DIR:-$root/build-bench}
+# Absolute, since the runs start in folders of their own below it.
+benchdir=$(realpath -m "${BENCH_DIR:-$root/build-bench}")
 baseline_rev=${BENCH_BASELINE:-}
 
 # name profile types window search subs buy basemax: the fleetgen profile

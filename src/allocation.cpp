@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "cpufeatures.h"
 #include "fileread.h"
 
 namespace {
@@ -179,11 +180,8 @@ __attribute__((target("avx2"))) TypeCars scaneight(const OneCarArray &cars, int 
 #endif
 
 CarScan widestscan() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    if (cpuhasavx2())
         return CarScan::eight;
-#endif
 #if defined(__SSE2__)
     return CarScan::four;
 #else

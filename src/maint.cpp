@@ -8,6 +8,8 @@
 #include <immintrin.h>
 #endif
 
+#include "cpufeatures.h"
+
 void maintclass::setavailcap(int start, int capacity) {
     capacity = std::clamp(capacity, 0, kMaxShopSlots);
     for (int day = std::max(start, 0); day <= kLastDay; ++day) {
@@ -92,12 +94,7 @@ void setbit(std::uint64_t *mask, int day, bool on) {
 }
 
 RunSearch widestsearch() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        return RunSearch::allslots;
-#endif
-    return RunSearch::slotbyslot;
+    return cpuhasavx2() ? RunSearch::allslots : RunSearch::slotbyslot;
 }
 
 const RunSearch kWidestSearch = widestsearch();
