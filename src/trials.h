@@ -18,6 +18,7 @@
 // part of the base.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -348,6 +349,20 @@ private:
             int count = 0;
             int maxleft = 0;  // the most LeftTime among them, a full allowance counting as endless
             int minavail = 0; // the least AvailableTime among them
+            // Counts in a car marked on `day`, whose full allowance is `utime`.
+            void add(const CarBrief &car, int utime) {
+                const int endless = std::numeric_limits<int>::max();
+                const int left = car.left == utime ? endless : car.left;
+                maxleft = count == 0 ? left : std::max(maxleft, left);
+                minavail = count == 0 ? car.available : std::min(minavail, car.available);
+                ++count;
+            }
+            // Whether they all lose at an entry of `duration` days starting
+            // on `onday`, with the shop working: each needs maintenance it
+            // cannot have and none could lower `shopfrom`.
+            bool alllose(int onday, int duration, int shopfrom) const {
+                return count != 0 && onday <= day && duration > maxleft && minavail >= shopfrom;
+            }
         };
         std::array<std::vector<CarBrief>, kMaxCarTypes + 1> bytime;
         std::vector<int> timeplace;

@@ -158,11 +158,7 @@ void trialengine::summarizemarked(int type) {
     for (const Differences::CarBrief &car : diff.bytime[type]) {
         if (car.markedday != marked.day)
             continue;
-        const int left = car.left == utime ? std::numeric_limits<int>::max() : car.left;
-        marked.maxleft = marked.count == 0 ? left : std::max(marked.maxleft, left);
-        marked.minavail =
-            marked.count == 0 ? car.available : std::min(marked.minavail, car.available);
-        ++marked.count;
+        marked.add(car, utime);
     }
 }
 

@@ -379,8 +379,7 @@ Best trialengine::basechoice(int position) const {
          types &= types - 1) {
         const int type = std::countr_zero(types);
         const Differences::MarkedCars &marked = diff.marked[type];
-        if (marked.count == 0 || day > marked.day || duration <= marked.maxleft ||
-            marked.minavail < shopfrom)
+        if (!marked.alllose(day, duration, shopfrom))
             return false;
         const std::uint64_t bits = diff.unmarked[type];
         if (bits != 0 &&
@@ -427,8 +426,7 @@ bool trialengine::differingcarslose(int position) {
         // maintenance and none could lower the shopfrom, all lose; the
         // shopfrom only gets lower.
         const Differences::MarkedCars &marked = diff.marked[type];
-        const bool skipmarked = marked.count != 0 && shop && day <= marked.day &&
-                                duration > marked.maxleft && marked.minavail >= shopfrom;
+        const bool skipmarked = shop && marked.alllose(day, duration, shopfrom);
         // The cars come in order of AvailableTime.
         const std::vector<Differences::CarBrief> &cars = diff.bytime[type];
         if (skipmarked) {
@@ -527,10 +525,7 @@ inline void trialengine::markday(int type, int number, int day) {
         return;
     car.markedday = day;
     diff.unmarked[type] &= ~(std::uint64_t{1} << place);
-    const int left = car.left == carsdata[type].Utime ? std::numeric_limits<int>::max() : car.left;
-    marked.maxleft = marked.count == 0 ? left : std::max(marked.maxleft, left);
-    marked.minavail = marked.count == 0 ? car.available : std::min(marked.minavail, car.available);
-    ++marked.count;
+    marked.add(car, carsdata[type].Utime);
 }
 
 // The latest day a maintenance run for the differing car (one in its type's
