@@ -575,6 +575,12 @@ bool companyclass::servestarget(const std::vector<std::uint64_t> &served, int it
     return false;
 }
 
+bool companyclass::servesany(const std::vector<std::uint64_t> &served,
+                             const std::vector<int> &positions) {
+    return std::any_of(positions.begin(), positions.end(),
+                       [&](int k) { return positionbit(served, k); });
+}
+
 // The positions named like the target of iteration `iteration` (the rent
 // set's size with it) while no winner has recounted the unallocated entries.
 const std::vector<int> &companyclass::targetpositions(int iteration) {
@@ -724,13 +730,11 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
             const rentstruct &named = later[i];
             if (aheadnames.count(entrykey(named.onumber, named.index)) != 0)
                 continue;
-            if (const auto *served = engine.rememberedserved(named)) {
-                bool kept = true;
-                for (int k = iteration; k < iteration + d && kept; ++k)
-                    kept = !servestarget(*served, k);
-                if (kept)
-                    continue;
-            }
+            // The remembered plan holds while it serves none of the targets
+            // passed, whose positions `also` gathers.
+            const auto *served = engine.rememberedserved(named);
+            if (served != nullptr && !servesany(*served, also))
+                continue;
             if (validahead(named, iteration + d) != nullptr)
                 continue;
             schedule(named, d);
