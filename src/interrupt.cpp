@@ -15,7 +15,8 @@ namespace {
 constexpr int kStopSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
                                 SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGABRT};
 
-enum Pending : int { none, filling, temporary, direct, directpart };
+// awaited: a result whose temporary file is not made yet, so there is nothing to remove.
+enum Pending : int { none, filling, temporary, awaited, direct, directpart };
 
 // One result being written; planners on several threads hold one each. What
 // the handler reads is prepared before the guard is armed, as the handler
@@ -129,15 +130,22 @@ void nameprogram(const char *name) {
     std::strncpy(program, name, sizeof program - 1);
 }
 
-int guardtemporary(const char *path, const char *name) {
+int guardresult(const char *name) {
     std::call_once(installed, install);
     const int k = claim();
     if (k < 0)
         return k;
-    std::strncpy(guards[k].temppath, path, sizeof guards[k].temppath - 1);
     setmessage(guards[k], 0, name, " was left as it was.\n");
-    guards[k].state = temporary;
+    guards[k].state = awaited;
     return k;
+}
+
+void temporarymade(int guard, const char *path) {
+    if (guard < 0)
+        return;
+    // The handler reads the path only once the state says it is there.
+    std::strncpy(guards[guard].temppath, path, sizeof guards[guard].temppath - 1);
+    guards[guard].state = temporary;
 }
 
 int guarddirect(const char *name) {

@@ -5,9 +5,9 @@
 // CPU limit and an abort) first remove the result's temporary file, so the old result file
 // stays as it was and no half-written file is left, then stop the run as they
 // would have; on a terminal one line says so. SIGKILL cannot be caught: a run
-// killed by it may leave its temporary file (.fleetplan-XXXXXX beside the
-// result). A file-size limit makes the write fail like any other write error
-// instead of stopping the run.
+// killed by it while the result is written may leave its temporary file
+// (.fleetplan-XXXXXX beside the result). A file-size limit makes the write
+// fail like any other write error instead of stopping the run.
 #pragma once
 
 #include <termios.h>
@@ -15,10 +15,12 @@
 // The program that line names, "fleetplan" until set. Each guard's line is
 // made when the guard is taken, so the name is set first.
 void nameprogram(const char *program);
-// Guards the temporary file `path`, which the result `name` will replace.
-// Returns the guard for releaseguard; -1 when the 64 guards (one per result
-// being written, on any thread) are all taken, and the file is not guarded.
-int guardtemporary(const char *path, const char *name);
+// Guards the result `name`, to be written through a temporary file not made
+// yet; temporarymade names that file once it is. Returns the guard for
+// releaseguard; -1 when the 64 guards (one per result being written, on any
+// thread) are all taken, and the file is not guarded.
+int guardresult(const char *name);
+void temporarymade(int guard, const char *path);
 // Guards a result written straight into `name`, a file that is not a regular file.
 int guarddirect(const char *name);
 // The result is being written straight into its file: a stop now leaves part of it.

@@ -83,7 +83,7 @@ void resulttarget::open(const char *path, const fileidentity *problem) {
             fail("cannot write", errno);
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        createtemporary(0666 & ~mask, -1, -1);
+        awaittemporary(0666 & ~mask, -1, -1);
         return;
     }
     if (problem != nullptr && problem->device == info.st_dev && problem->inode == info.st_ino)
@@ -98,8 +98,8 @@ void resulttarget::open(const char *path, const fileidentity *problem) {
         opendirect();
         return;
     }
-    createtemporary(info.st_mode & 07777, static_cast<int>(info.st_uid),
-                    static_cast<int>(info.st_gid));
+    awaittemporary(info.st_mode & 07777, static_cast<int>(info.st_uid),
+                   static_cast<int>(info.st_gid));
 }
 
 // Opening a FIFO waits for its reader, as writing into a FIFO does.
@@ -110,10 +110,27 @@ void resulttarget::opendirect() {
     guard = guarddirect(oneline(name).c_str());
 }
 
-void resulttarget::createtemporary(unsigned mode, int owner, int group) {
+// A file made beside the target and removed again shows now that the result
+// can be written there; the temporary file itself is made only when the
+// result is, so a run killed while it plans (SIGKILL cannot be caught) leaves
+// nothing behind.
+void resulttarget::awaittemporary(unsigned mode, int owner, int group) {
     target = name;
     if (!followlinks(target))
         fail("cannot write", ELOOP);
+    maketemporary();
+    ::close(fd);
+    fd = -1;
+    ::unlink(temp.c_str());
+    temp.clear();
+    tempmode = mode;
+    tempowner = owner;
+    tempgroup = group;
+    awaiting = true;
+    guard = guardresult(oneline(name).c_str());
+}
+
+void resulttarget::maketemporary() {
     // A short name of its own, so a long result name cannot make it too long.
     const std::string folder = folderprefix(target);
     std::string pattern = folder + ".fleetplan-XXXXXX";
@@ -126,16 +143,23 @@ void resulttarget::createtemporary(unsigned mode, int owner, int group) {
         fail("cannot create a file in its folder " + shown, error);
     }
     temp = pattern;
-    guard = guardtemporary(temp.c_str(), oneline(name).c_str());
+}
+
+void resulttarget::createtemporary() {
+    awaiting = false;
+    maketemporary();
+    temporarymade(guard, temp.c_str());
     // Only root can give the file back to another owner; anyone else keeps it.
-    if (owner >= 0 && ::geteuid() == 0) {
+    if (tempowner >= 0 && ::geteuid() == 0) {
         [[maybe_unused]] const int ignored =
-            ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group));
+            ::fchown(fd, static_cast<uid_t>(tempowner), static_cast<gid_t>(tempgroup));
     }
-    ::fchmod(fd, static_cast<mode_t>(mode));
+    ::fchmod(fd, static_cast<mode_t>(tempmode));
 }
 
 void resulttarget::write(const std::string &text) {
+    if (awaiting)
+        createtemporary();
     if (fd < 0)
         throw InputError(name + ": cannot write: the result file was not opened.");
     if (temp.empty())
@@ -167,6 +191,7 @@ void resulttarget::place() {
 }
 
 void resulttarget::abandon() {
+    awaiting = false;
     if (fd >= 0)
         ::close(fd);
     fd = -1;

@@ -9,8 +9,9 @@
 // The result file of one run, opened before planning and put in place after.
 //
 // A regular file, or a name not taken yet, is written to a temporary file
-// beside it (beside the file a symbolic link leads to, for a link) that is
-// renamed over it only once complete and keeps its permission bits. An
+// beside it (beside the file a symbolic link leads to, for a link), made when
+// the result is written and renamed over it only once complete, which keeps
+// its permission bits. An
 // existing file of another kind (a device, a FIFO, a terminal) is written
 // straight into, without temporary file or rename. The temporary file is
 // removed when the result is abandoned and on the signals interrupt.h names.
@@ -40,19 +41,25 @@ public:
     void place();
     // Removes the temporary file, leaving the result file as it was.
     void abandon();
-    bool isopen() const { return fd >= 0; }
+    bool isopen() const { return fd >= 0 || awaiting; }
 
 private:
     std::string name;   // as given, for messages
     std::string target; // the file a temporary file is renamed over
     std::string temp;   // empty when the result is written straight into its file
     int fd = -1;
+    bool awaiting = false; // the temporary file is to be made when the result is written
+    unsigned tempmode = 0; // its permission bits, owner and group
+    int tempowner = -1;
+    int tempgroup = -1;
     bool written = false; // write is done, place is due
     int guard = -1;       // this result's stop-signal guard, when it holds one
 
     void opendirect();
     void release();
-    void createtemporary(unsigned mode, int owner, int group);
+    void awaittemporary(unsigned mode, int owner, int group);
+    void maketemporary();
+    void createtemporary();
     [[noreturn]] void fail(const std::string &what, int error);
 };
 

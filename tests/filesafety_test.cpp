@@ -753,6 +753,40 @@ INSTANTIATE_TEST_SUITE_P(BySignal, Stopped, testing::Values(SIGINT, SIGTERM, SIG
                                                                         : "SIGHUP");
                          });
 
+// Threads beside the first, which the crew starts only once the result file
+// is open and planning begins.
+bool planning(pid_t id) {
+    const fs::path tasks = fs::path("/proc") / std::to_string(id) / "task";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        const auto threads = std::distance(fs::directory_iterator(tasks, error), {});
+        if (!error && threads >= 2)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// SIGKILL cannot be caught, so only a temporary file not yet made is safe
+// from it; a run of the rent heuristic plans for minutes.
+TEST_F(FileSafety, KilledWhilePlanningLeavesNoTemporaryFileAndTheOldResult) {
+    const std::string make = testutil::shellword(FLEETGEN_BINARY) +
+                             " --entries 1000 --profile buy --seed 3 -o " +
+                             testutil::shellword((dir / "long.txt").string()) + " > /dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Launch launch;
+    launch.arguments = {"--buy", "rent", "long.txt", "result.rsl"};
+    launch.environment = {"FLEETPLAN_THREADS=2"};
+    Started started(dir, launch);
+    ASSERT_TRUE(planning(started.id())) << "the run never began planning";
+    ASSERT_EQ(::kill(started.id(), SIGKILL), 0);
+    const Finish f = started.finish();
+    EXPECT_EQ(f.signal, SIGKILL) << "the run was not killed while it planned: " << f.err;
+    EXPECT_FALSE(anytemporary(dir));
+    EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult);
+}
+
 // fleetcheck puts its pages and tables in place only once every one of them
 // is written, so one that cannot be written leaves the others as they were.
 TEST_F(FileSafety, CheckerThatCannotWriteOneOfItsFilesLeavesEveryOldOne) {
