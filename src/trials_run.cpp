@@ -389,8 +389,8 @@ Best trialengine::basechoice(int position) const {
     return true;
 }
 
-// A car that needs maintenance and is known to find no run cannot win, but
-// lowers the step's shopfrom to its AvailableTime, as decide would.
+// A car that needs maintenance and finds no run cannot win, but lowers the
+// step's shopfrom to its AvailableTime, as decide would.
 bool trialengine::differingcarslose(int position) {
     const EntryView &entry = table->views[position];
     const StepLog &basestep = base->steps[position];
@@ -416,7 +416,9 @@ bool trialengine::differingcarslose(int position) {
             const bool maint = shop && left < duration && left != utime;
             if (!best.beatenby(maint ? serviced : ready, left, candidaterank(place, car.number)))
                 return false;
-            if (maint && knownnorun(type, car.number, day)) {
+            // Asked on the shop as the scan found it, with fewer bookings than
+            // the step will see: no run there is no run at the step either.
+            if (maint && latestrunof(type, car.number, day) < car.available) {
                 shopfrom = std::min(shopfrom, car.available);
                 return false;
             }
