@@ -664,9 +664,6 @@ bool companyclass::takeahead(const rentstruct &named, int iteration, std::int64_
 // would cost more in handing them out than they take.
 void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int iteration,
                                   int from) {
-    const int threads = crew->threads();
-    if (rentreach == 0)
-        rentreach = kMinRentAheadPerThread * threads;
     int further = std::min({iterationsleft, kMaxRentSet - iteration,
                             static_cast<int>(unallocated.size()) - iteration});
     // An iteration further ahead is less likely to be reached before a
@@ -685,7 +682,6 @@ void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int
                 rentahead{iteration + aheadat[k], t.total, std::move(t.served)});
         }
     }
-    rentreach = std::min(2 * rentreach, kMaxRentAheadPerThread * threads);
 }
 
 // The batch of planrentsahead: the trials to evaluate into aheadtrials and
@@ -711,7 +707,12 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
             schedule(ovlset[i], 0);
     ovlsetarray later{};
     int numlater = 0;
-    for (int d = 1; d <= further && static_cast<int>(aheadtrials.size()) < rentreach; ++d) {
+    // Past the iteration in hand a batch takes about two trials a thread:
+    // most trials further ahead are lost at the next winner, and a reach
+    // that grew while no winner came lost more in them than it saved in
+    // batches.
+    const int reach = kRentAheadPerThread * crew->threads();
+    for (int d = 1; d <= further && static_cast<int>(aheadtrials.size()) < reach; ++d) {
         // A target whose name stands on an entry the base serves changes the
         // base: every trial after it would plan that change again.
         const std::vector<int> &passed = targetpositions(iteration + d - 1);
@@ -746,7 +747,6 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
 // of no use.
 void companyclass::droprentsahead() {
     targetsknown.assign(targetsknown.size(), 0);
-    rentreach = 0;
     for (const auto &entry : rentsahead)
         unusedahead += static_cast<long long>(entry.second.size());
     rentsahead.clear();

@@ -177,11 +177,10 @@ private:
     // The list of the plan the rent decision improves.
     const listindex *rententries = nullptr;
     int iterationsleft = 0; // iterations of the rent decision after this one
-    int rentreach = 0;      // trials the next batch evaluates ahead (0: start again)
     int rentseen = 0;       // iterations taken with a crew in this rent decision
     int rentwinners = 0;    // of those, with a winner
-    static constexpr int kMinRentAheadPerThread = 2;
-    static constexpr int kMaxRentAheadPerThread = 16;
+    // Trials a batch holds per thread, unless the iteration in hand has more.
+    static constexpr int kRentAheadPerThread = 2;
     std::vector<trialcrew::aheadtrial> aheadtrials; // scratch of planrentsahead
     std::vector<int> aheadat;                       // its iterations, after the one in hand
     std::vector<std::vector<int>> aheadalso;        // per iteration: the targets passed
