@@ -38,6 +38,14 @@ inline std::int64_t purchasekey(int type, int day) {
     return static_cast<std::int64_t>(type) * kShopDays + day;
 }
 
+// The bits of `value` spread over the word, for the engine's digests and hashes.
+inline std::uint64_t mixed(std::uint64_t value) {
+    value += 0x9e3779b97f4a7c15ULL;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+    return value ^ (value >> 31);
+}
+
 // Bit `position` of a set of list positions kept as 64-bit words.
 inline bool positionbit(const std::vector<std::uint64_t> &bits, int position) {
     return ((bits[static_cast<std::size_t>(position / 64)] >> (position % 64)) & 1) != 0;
@@ -188,6 +196,7 @@ private:
         const listindex *index = nullptr;    // the list's positions, spans and nodes
         std::vector<EntryView> views;        // per position
         std::vector<std::uint32_t> searched; // per position: the types its search reads
+        unsigned long long version = 0;      // renewed whenever searched is written
     };
     EntryTable ownentries;
     const EntryTable *table = &ownentries;
@@ -253,6 +262,7 @@ private:
         std::vector<std::uint64_t> booked; // bit per position: served with a shop booking
         std::int64_t rent = 0;             // the base plan's totals
         std::int64_t fleet = 0;
+        unsigned long long version = 0; // renewed whenever the steps are rewritten
 #ifdef FLEETPLAN_CHECKS
         // Per rewrite of the log, the first position it changed (written by
         // rewrote), so that a follower can check it stood before each one.
@@ -315,6 +325,8 @@ private:
         int extratype = 0;     // the type of the car only it has, or 0
         bool ran = false;      // its steps are made on the attached solution
         bool ahead = false;    // evaluated with entries rented too: never applied
+        bool settles = false;  // may take the rest of its total from an earlier trial
+        bool settled = false;  // did so: its total is exact, its steps stop short
     } pending;
 
     // ---- Differences between the trial and the base ----
@@ -415,6 +427,32 @@ private:
         std::unordered_map<std::int64_t, std::int64_t> purchases; // (type, day) -> plan total
     } memo;
 
+    // The differences a purchase trial held over a stretch of positions, with
+    // what the trial's steps from there on added to its totals: a later
+    // purchase trial that holds the same differences at one of those
+    // positions adds the same, since its cars and shop are then those of the
+    // earlier one. Valid for one entry table and one base log (their versions).
+    struct Stretch {
+        int from = 0; // the differences held before each position from..to
+        int to = 0;
+        std::uint32_t offset = 0; // where the differences lie in `states`
+        std::uint32_t size = 0;
+        std::int64_t rent = 0; // from that stretch to the end of the list
+        std::int64_t fleet = 0;
+    };
+    struct Stretches {
+        unsigned long long tableversion = 0;
+        unsigned long long logversion = 0;
+        std::vector<int> states; // each stretch's differences, in the order found
+        std::vector<Stretch> known;
+        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byhash;
+        // The trial in hand's stretches, with its totals so far at each.
+        std::vector<Stretch> inhand;
+        std::vector<std::uint64_t> inhandhash;
+        std::vector<int> mine;   // the trial's differences, sorted
+        std::vector<int> theirs; // a kept stretch's, sorted
+    } stretches;
+
     struct Counters {
         long long steps = 0;   // entries the trials allocated
         long long replays = 0; // of those, steps taken over from the base
@@ -482,6 +520,15 @@ private:
     void summarizemarked(int type);
     bool rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const;
     Best basechoice(int position) const;
+
+    // ---- Purchase trials (trials_purchase.cpp) ----
+    static unsigned long long nextversion();
+    void startstretches();
+    std::uint64_t differencehash() const;
+    void writedifferences(std::vector<int> &state) const;
+    bool samedifferences(const Stretch &stretch);
+    bool settlefrom(int from, int to, Outcome &outcome);
+    void keepstretches(const Outcome &outcome);
 
     // ---- Memo (trials_memo.cpp) ----
     Outcome runpending();

@@ -38,6 +38,7 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     ownentries.searched.resize(count);
     for (std::size_t k = 0; k < count; ++k)
         ownentries.searched[k] = rule.searchmask(ownentries.views[k]);
+    ownentries.version = nextversion();
     ownlog.rented.assign(count, 0);
     ownlog.steps.resize(count);
     ownlog.scan.resize(count);
@@ -180,6 +181,7 @@ void trialengine::markrented(const rentstruct &named) {
 // changes, which a follower's position must not be past.
 void trialengine::rewrote(int from) {
     assert(base == &ownlog && from >= 0);
+    ownlog.version = nextversion();
 #ifdef FLEETPLAN_CHECKS
     ownlog.rewrites.push_back(from);
     rewritesseen = ownlog.rewrites.size();

@@ -35,6 +35,12 @@ std::int64_t trialengine::evaluaterent(const rentstruct &named) {
 
 void trialengine::applytrial() {
     assert(leads && !pending.ahead);
+    // A settled trial made only the steps that decide its total.
+    if (pending.settled) {
+        undotrial();
+        pending.ran = false;
+        pending.settled = false;
+    }
     if (!pending.ran)
         runpending();
     finishtrial();
@@ -53,6 +59,7 @@ void trialengine::takeback() {
     if (pending.ran)
         undotrial();
     pending.ran = false;
+    pending.settled = false;
 }
 
 void trialengine::commitrent(const rentstruct &added) {
@@ -92,7 +99,11 @@ std::int64_t trialengine::evaluatepurchase(int type) {
     if (const auto cached = memo.purchases.find(key); cached != memo.purchases.end())
         return cached->second;
     const std::int64_t buycost = bought.CostIncurred;
+    startstretches();
+    pending.settles = true;
     const Outcome outcome = runpending();
+    pending.settles = false;
+    keepstretches(outcome);
     const std::int64_t total = base->rent + base->fleet + buycost + outcome.rent + outcome.fleet;
     memo.purchases[key] = total;
     return total;
@@ -189,17 +200,6 @@ void trialengine::forgettrials(const rentstruct &added) {
         it = serves ? memo.trials.erase(it) : std::next(it);
     }
 }
-
-namespace {
-
-std::uint64_t mixed(std::uint64_t value) {
-    value += 0x9e3779b97f4a7c15ULL;
-    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
-    return value ^ (value >> 31);
-}
-
-} // namespace
 
 std::uint64_t trialengine::rememberedigest() const {
     std::uint64_t digest = mixed(memo.trials.size());

@@ -23,6 +23,8 @@
 //   lie before every day a later search can reach, or once the scan finds no
 //   failing step, every later step is the base's, and the trial's total is the
 //   base total plus the cost differences of the steps taken.
+// - A purchase trial also stops where it holds the differences an earlier one
+//   held there, and takes the rest of its totals from it (trials_purchase.cpp).
 #include <algorithm>
 #include <bit>
 #if defined(__SSE2__)
@@ -167,6 +169,10 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
                 (diff.cells == 0 || deadcells(k)))
                 break;
             planat = nextplanned(k, lastnamed, key);
+            if (pending.settles && settlefrom(k, planat, outcome)) {
+                pending.settled = true;
+                break;
+            }
             if (planat == count)
                 break;
         }

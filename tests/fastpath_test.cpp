@@ -60,7 +60,9 @@ TEST_P(FastPath, PlansExactlyAsThePlainRules) {
 
 // Small problems with every profile and answer kind; the shop is on or off,
 // substitutions mix types, and windows reach from none to wide. The longest
-// lists give trials a hundred steps long and more.
+// lists give trials a hundred steps long and more. In the last two, purchase
+// trials meet the differences of earlier ones and take their totals over,
+// and purchases kept so are planned again in full.
 const Case kCases[] = {
     {"scarce", 80, 1, 1, "5\na\nn\na\n"},   {"scarce", 120, 3, 2, "3\nr\na\na\n"},
     {"scarce", 150, 4, 3, "8\na\na\nr\n"},  {"scarce", 60, 2, 4, "-1\na\nn\nr\n"},
@@ -72,6 +74,7 @@ const Case kCases[] = {
     {"buy", 250, 4, 15, "3\na\nn\na\n"},    {"buy", 200, 6, 16, "2\nr\na\nr\n"},
     {"scarce", 300, 5, 17, "4\nr\nn\na\n"}, {"buy", 300, 3, 18, "0\na\na\na\n"},
     {"scarce", 900, 4, 19, "5\na\nn\na\n"}, {"subs", 800, 5, 20, "5\nr\na\na\n"},
+    {"buy", 100, 4, 4, "0\na\nn\na\n"},     {"buy", 500, 2, 6, "3\na\nn\na\n"},
 };
 
 // Names a case by its problem and thread count.
