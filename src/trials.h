@@ -510,6 +510,7 @@ private:
     void replayrun(int from, int to);
     Decision decide(int position, Choice &choice);
     bool onlymarkedcarswait(int position) const;
+    bool markedcarswait(int position) const;
     bool differingcarslose(int position);
     bool differingcarwins(int position, Choice &choice);
     int latestrunof(int type, int number, int day);

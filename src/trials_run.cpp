@@ -50,6 +50,7 @@ public:
         const int *keepfirst;
         const int *keeplast;
         const std::uint64_t *typebits;
+        const std::uint64_t *served;
         std::size_t count;
     };
     quicktest(const int *shopfrom, const int *keepfirst, const int *keeplast,
@@ -68,8 +69,11 @@ public:
     }
 
     // The first position from `from` on, before `count`, that fails the test
-    // and then `holds` (a finer test, which may note what it finds).
-    template <typename Holds> int firstslow(int from, int count, Holds holds) const {
+    // and then `holds` (a finer test, which may note what it finds). Inside a
+    // block that passes its bounds, `holdsinblock(position, served)` stands
+    // for `holds`, told whether the base served the position.
+    template <typename Holds, typename InBlock>
+    int firstslow(int from, int count, Holds holds, InBlock holdsinblock) const {
         // The block `from` lies in is tested position by position, so that a
         // scan that ends soon does not pay for a block's summary.
         const int firstend = std::min(count, from / 64 * 64 + 64);
@@ -88,9 +92,11 @@ public:
                     bits |= blocks.typebits[static_cast<std::size_t>(std::countr_zero(types)) *
                                                 blocks.count +
                                             block];
+                const std::uint64_t served = blocks.served[block];
                 for (bits &= ~std::uint64_t{0} << (k % 64); bits != 0; bits &= bits - 1) {
-                    const int slow = static_cast<int>(block) * 64 + std::countr_zero(bits);
-                    if (!holds(slow))
+                    const int place = std::countr_zero(bits);
+                    const int slow = static_cast<int>(block) * 64 + place;
+                    if (!holdsinblock(slow, ((served >> place) & 1) != 0))
                         return slow;
                 }
                 k = end;
@@ -250,11 +256,16 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
     const quicktest quick(
         scan.shopfrom.data(), scan.keepfirst.data(), scan.keeplast.data(), scan.searched.data(),
         quicktest::Blocks{scan.blockshopfrom.data(), scan.blockkeepfirst.data(),
-                          scan.blockkeeplast.data(), scan.typebits.data(), scan.blocks},
+                          scan.blockkeeplast.data(), scan.typebits.data(), base->served.data(),
+                          scan.blocks},
         diff.lastbaseonly, diff.lasttrialonly, diff.firsttrialonly, diff.typemask);
+    // In a block that passes its bounds the shop reads as in the base at every
+    // position, and those tested search a type with differing cars.
     return quick.firstslow(
-        k, count, [this](int position) __attribute__((always_inline)) {
-            return replayable(position);
+        k,
+        count, [this](int position) __attribute__((always_inline)) { return replayable(position); },
+        [this](int position, bool served) __attribute__((always_inline)) {
+            return (!served && markedcarswait(position)) || differingcarslose(position);
         });
 }
 
@@ -368,14 +379,9 @@ Best trialengine::basechoice(int position) const {
     return best;
 }
 
-// Where the base rented: whether every differing car of a searched type free by
-// the entry's day is one marked that day that needs maintenance and lowers no
-// shopfrom, as differingcarslose finds when it skips them, so the rent stands
-// as logged. Most steps the scan tests are such, so this is kept inline.
-[[gnu::always_inline]] inline bool trialengine::onlymarkedcarswait(int position) const {
-    // The scan records stand for the step's: a position the rent set names
-    // searches no type, so it does not come here.
-    if (!work->maintshop.Maintenance || positionbit(base->served, position))
+// onlymarkedcarswait (below) where the base rented.
+[[gnu::always_inline]] inline bool trialengine::markedcarswait(int position) const {
+    if (!work->maintshop.Maintenance)
         return false;
     const EntryView &entry = table->views[position];
     const int day = entry.sttime;
@@ -393,6 +399,16 @@ Best trialengine::basechoice(int position) const {
             return false;
     }
     return true;
+}
+
+// Where the base rented: whether every differing car of a searched type free by
+// the entry's day is one marked that day that needs maintenance and lowers no
+// shopfrom, as differingcarslose finds when it skips them, so the rent stands
+// as logged. Most steps the scan tests are such, so this is kept inline.
+[[gnu::always_inline]] inline bool trialengine::onlymarkedcarswait(int position) const {
+    // The scan records stand for the step's: a position the rent set names
+    // searches no type, so it does not come here.
+    return !positionbit(base->served, position) && markedcarswait(position);
 }
 
 // A car that needs maintenance and finds no run cannot win, but lowers the
@@ -517,7 +533,13 @@ bool trialengine::differingcarwins(int position, Choice &choice) {
 inline void trialengine::markday(int type, int number, int day) {
     Differences::MarkedCars &marked = diff.marked[type];
     std::vector<Differences::CarBrief> &cars = diff.bytime[type];
-    if (marked.day != day) {
+    if (day > marked.day) {
+        // Marks are made on the start days of positions in list order, which
+        // never go back, so no car is marked on a later day yet.
+        marked.day = day;
+        marked.count = 0;
+        diff.unmarked[type] = cars.empty() ? 0 : ~std::uint64_t{0} >> (64 - cars.size());
+    } else if (marked.day != day) {
         marked.day = day;
         summarizemarked(type);
         std::uint64_t unmarked = 0;
