@@ -657,11 +657,14 @@ bool companyclass::takeahead(const rentstruct &named, int iteration, std::int64_
 // memo nor the trials evaluated ahead hold, and those of the next
 // iterations, each as it comes while every iteration between has no winner
 // (its target then rented too), up to the reach; all evaluated side by side
-// against the engine's base in one batch. A trial taken to hold for a later
-// iteration too may turn out to have served a target between: that
-// iteration then misses it and evaluates it in a batch of its own, with the
-// iterations after it, rather than a second batch here whose few trials
-// would cost more in handing them out than they take.
+// against the engine's base in one batch. A trial of this batch that a
+// later iteration tries too and whose plan serves a target passed between
+// is evaluated again for that iteration by the thread that found it, in
+// the same batch. A remembered trial taken to hold may likewise turn out to
+// have served a target between: that iteration then misses it and
+// evaluates it in a batch of its own, with the iterations after it, rather
+// than a second batch here whose few trials would cost more in handing them
+// out than they take.
 void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int iteration,
                                   int from) {
     int further = std::min({iterationsleft, kMaxRentSet - iteration,
@@ -673,13 +676,20 @@ void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int
         further = std::min(further, std::max(1, 3 * rentseen / (2 * rentwinners)));
     collectahead(ovlset, numoverlap, iteration, from, further);
     if (!aheadtrials.empty()) {
-        for (std::size_t k = 0; k < aheadtrials.size(); ++k)
+        for (std::size_t k = 0; k < aheadtrials.size(); ++k) {
             aheadtrials[k].alsorented = &aheadalso[static_cast<std::size_t>(aheadat[k])];
+            for (const int d : aheadrecur[k])
+                aheadtrials[k].later.push_back(&aheadalso[static_cast<std::size_t>(d)]);
+        }
         crew->evaluateahead(engine, aheadtrials.data(), static_cast<int>(aheadtrials.size()));
         for (std::size_t k = 0; k < aheadtrials.size(); ++k) {
             trialcrew::aheadtrial &t = aheadtrials[k];
-            rentsahead[entrykey(t.named.onumber, t.named.index)].push_back(
-                rentahead{iteration + aheadat[k], t.total, std::move(t.served)});
+            std::vector<rentahead> &results = rentsahead[entrykey(t.named.onumber, t.named.index)];
+            results.push_back(rentahead{iteration + aheadat[k], t.total, std::move(t.served)});
+            if (t.again >= 0)
+                results.push_back(
+                    rentahead{iteration + aheadrecur[k][static_cast<std::size_t>(t.again)],
+                              t.againtotal, std::move(t.againserved)});
         }
     }
 }
@@ -691,16 +701,19 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
                                 int further) {
     aheadtrials.clear();
     aheadat.clear();
+    aheadrecur.clear();
     aheadnames.clear();
     aheadalso.resize(1);
     aheadalso[0].clear();
     const auto schedule = [&](const rentstruct &named, int d) {
-        if (!aheadnames.insert(entrykey(named.onumber, named.index)).second)
+        const auto index = static_cast<int>(aheadtrials.size());
+        if (!aheadnames.emplace(entrykey(named.onumber, named.index), index).second)
             return;
         trialcrew::aheadtrial t;
         t.named = named;
         aheadtrials.push_back(std::move(t));
         aheadat.push_back(d);
+        aheadrecur.emplace_back();
     };
     for (int i = from; i <= numoverlap - 1; ++i)
         if (!engine.remembered(ovlset[i]) && validahead(ovlset[i], iteration) == nullptr)
@@ -729,8 +742,11 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
                   numlater);
         for (int i = 1; i <= numlater - 1; ++i) {
             const rentstruct &named = later[i];
-            if (aheadnames.count(entrykey(named.onumber, named.index)) != 0)
+            if (const auto scheduled = aheadnames.find(entrykey(named.onumber, named.index));
+                scheduled != aheadnames.end()) {
+                aheadrecur[static_cast<std::size_t>(scheduled->second)].push_back(d);
                 continue;
+            }
             // The remembered plan holds while it serves none of the targets
             // passed, whose positions `also` gathers.
             const auto *served = engine.rememberedserved(named);

@@ -181,10 +181,11 @@ private:
     int rentwinners = 0;    // of those, with a winner
     // Trials a batch holds per thread, unless the iteration in hand has more.
     static constexpr int kRentAheadPerThread = 2;
-    std::vector<trialcrew::aheadtrial> aheadtrials; // scratch of planrentsahead
-    std::vector<int> aheadat;                       // its iterations, after the one in hand
-    std::vector<std::vector<int>> aheadalso;        // per iteration: the targets passed
-    std::unordered_set<std::uint64_t> aheadnames;   // scheduled in the round
+    std::vector<trialcrew::aheadtrial> aheadtrials;    // scratch of planrentsahead
+    std::vector<int> aheadat;                          // its iterations, after the one in hand
+    std::vector<std::vector<int>> aheadalso;           // per iteration: the targets passed
+    std::vector<std::vector<int>> aheadrecur;          // per trial: the later iterations trying it
+    std::unordered_map<std::uint64_t, int> aheadnames; // scheduled in the round: its trial
     // Per iteration while no winner has recounted the unallocated entries:
     // the positions named like its target, once known.
     std::vector<std::vector<int>> targetsnamed;

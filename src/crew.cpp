@@ -49,9 +49,27 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
             aheadtrial &t = trials[k];
             t.total = f.engine.evaluaterentwith(t.named, *t.alsorented, t.served);
             f.engine.takeback();
+            evaluateagain(f, t);
         }
         f.engine.stepback(until);
     });
+}
+
+// Found here rather than when the leader reaches the later iteration, which
+// would take a batch of its own for it. The trial's plan serves none of its
+// own rented entries, which each later set holds.
+void trialcrew::evaluateagain(follower &f, aheadtrial &t) {
+    t.again = -1;
+    for (std::size_t j = 0; j < t.later.size(); ++j) {
+        const std::vector<int> &rented = *t.later[j];
+        if (std::none_of(rented.begin(), rented.end(),
+                         [&](int k) { return positionbit(t.served, k); }))
+            continue;
+        t.again = static_cast<int>(j);
+        t.againtotal = f.engine.evaluaterentwith(t.named, rented, t.againserved);
+        f.engine.takeback();
+        return;
+    }
 }
 
 void trialcrew::catchup(const trialengine &leader, follower &f) {

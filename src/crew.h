@@ -51,8 +51,16 @@ public:
     struct aheadtrial {
         rentstruct named{};
         const std::vector<int> *alsorented = nullptr;
+        // The entries rented at the later iterations that try `named` too,
+        // each set holding the one before: a plan that serves an entry of
+        // one of them differs from that iteration on, so the trial is
+        // evaluated again with the first such set rented.
+        std::vector<const std::vector<int> *> later;
         std::int64_t total = 0;            // filled in
         std::vector<std::uint64_t> served; // filled in: bit per position served
+        int again = -1;              // filled in: the set of `later` evaluated again with, or -1
+        std::int64_t againtotal = 0; // filled in where again >= 0
+        std::vector<std::uint64_t> againserved; // likewise
     };
     // Evaluates trials[k] for every k < count side by side on the followers,
     // as the leader's evaluaterentwith would; neither the leader nor its memo
@@ -102,6 +110,7 @@ private:
     const trialengine *leader = nullptr;
     worker_pool pool;
     void catchup(const trialengine &leader, follower &f);
+    static void evaluateagain(follower &f, aheadtrial &t);
     std::vector<std::unique_ptr<follower>> followers; // one per thread of the pool
     bool synced = false;                              // the followers hold the leader's base
     // Scratch of one batch.

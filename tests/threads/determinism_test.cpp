@@ -104,8 +104,8 @@ struct AheadCase {
 
 const AheadCase kAheadCases[] = {
     {"OneCandidate", "scarce", 400, 3, 31, "0\na\nn\na\n", false},
-    {"ManyCandidates", "scarce", 400, 4, 32, "5\na\nn\na\n", true},
-    {"RequiredWithSubstitutes", "subs", 400, 5, 35, "6\nr\na\na\n", true},
+    {"ManyCandidates", "scarce", 400, 4, 38, "5\na\nn\na\n", true},
+    {"RequiredWithSubstitutes", "subs", 400, 5, 61, "6\nr\na\na\n", true},
     {"AfterPurchases", "buy", 300, 4, 34, "0\na\nn\na\n", false},
 };
 
