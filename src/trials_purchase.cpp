@@ -22,7 +22,7 @@
 namespace {
 
 // Differences this large seldom come again and cost more to compare.
-constexpr int kMostDifferences = 24;
+constexpr int kMostDifferences = 12;
 // Shorter stretches are many and seldom met again: noting and testing them
 // cost more than they save.
 constexpr int kShortestStretch = 16;
