@@ -509,8 +509,8 @@ private:
     bool keepunchanged(int position) const;
     void replayrun(int from, int to);
     Decision decide(int position, Choice &choice);
-    bool onlymarkedcarswait(int position) const;
     bool markedcarswait(int position) const;
+    bool differingcarswait(int position);
     bool differingcarslose(int position);
     bool differingcarwins(int position, Choice &choice);
     int latestrunof(int type, int number, int day);

@@ -265,7 +265,8 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
         k,
         count, [this](int position) __attribute__((always_inline)) { return replayable(position); },
         [this](int position, bool served) __attribute__((always_inline)) {
-            return (!served && markedcarswait(position)) || differingcarslose(position);
+            return served ? differingcarslose(position)
+                          : markedcarswait(position) || differingcarswait(position);
         });
 }
 
@@ -279,9 +280,12 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
 [[gnu::always_inline]] inline bool trialengine::replayable(int position) {
     const StepLog &basestep = base->steps[position];
     const EntryView &entry = table->views[position];
-    if (shopunchanged(position))
-        return (base->scan.searched[position] & diff.typemask) == 0 ||
-               onlymarkedcarswait(position) || differingcarslose(position);
+    if (shopunchanged(position)) {
+        if ((base->scan.searched[position] & diff.typemask) == 0)
+            return true;
+        return basestep.allocated ? differingcarslose(position)
+                                  : markedcarswait(position) || differingcarswait(position);
+    }
     // The trial's shop only gains bookings until this position, which only take
     // runs away, so a rented step that stands now still stands there.
     if (basestep.allocated || !keepunchanged(position))
@@ -379,7 +383,10 @@ Best trialengine::basechoice(int position) const {
     return best;
 }
 
-// onlymarkedcarswait (below) where the base rented.
+// Where the base rented: whether every differing car of a searched type free by
+// the entry's day is one marked that day that needs maintenance and lowers no
+// shopfrom, as differingcarswait finds when it skips them, so the rent stands
+// as logged. Most steps the scan tests are such, so this is kept inline.
 [[gnu::always_inline]] inline bool trialengine::markedcarswait(int position) const {
     if (!work->maintshop.Maintenance)
         return false;
@@ -401,14 +408,49 @@ Best trialengine::basechoice(int position) const {
     return true;
 }
 
-// Where the base rented: whether every differing car of a searched type free by
-// the entry's day is one marked that day that needs maintenance and lowers no
-// shopfrom, as differingcarslose finds when it skips them, so the rent stands
-// as logged. Most steps the scan tests are such, so this is kept inline.
-[[gnu::always_inline]] inline bool trialengine::onlymarkedcarswait(int position) const {
-    // The scan records stand for the step's: a position the rent set names
-    // searches no type, so it does not come here.
-    return !positionbit(base->served, position) && markedcarswait(position);
+// differingcarslose where the base rented, which every car would beat: each
+// differing car free by the entry's day must need maintenance and find no run.
+bool trialengine::differingcarswait(int position) {
+    const EntryView &entry = table->views[position];
+    const int day = entry.sttime;
+    const int duration = entry.endtime - day;
+    const bool shop = work->maintshop.Maintenance;
+    const int baseshopfrom = base->steps[position].shopfrom;
+    int shopfrom = baseshopfrom;
+    for (std::uint32_t types = base->scan.searched[position] & diff.typemask; types != 0;
+         types &= types - 1) {
+        const int type = std::countr_zero(types);
+        const int utime = carsdata[type].Utime;
+        auto waits = [&](const Differences::CarBrief &car) {
+            if (!shop || car.left >= duration || car.left == utime ||
+                latestrunof(type, car.number, day) >= car.available)
+                return false;
+            shopfrom = std::min(shopfrom, car.available);
+            return true;
+        };
+        // As in differingcarslose: where the marked cars all lose, only the
+        // others are visited; the cars come in order of AvailableTime.
+        const std::vector<Differences::CarBrief> &cars = diff.bytime[type];
+        if (shop && diff.marked[type].alllose(day, duration, shopfrom)) {
+            for (std::uint64_t bits = diff.unmarked[type]; bits != 0; bits &= bits - 1) {
+                const Differences::CarBrief &car = cars[std::countr_zero(bits)];
+                if (car.available > day)
+                    break;
+                if (!waits(car))
+                    return false;
+            }
+            continue;
+        }
+        for (const Differences::CarBrief &car : cars) {
+            if (car.available > day)
+                break;
+            if (!waits(car))
+                return false;
+        }
+    }
+    if (shopfrom < baseshopfrom)
+        trial.lowered.push_back(Lowered{position, shopfrom});
+    return true;
 }
 
 // A car that needs maintenance and finds no run cannot win, but lowers the
