@@ -667,6 +667,9 @@ bool companyclass::takeahead(const rentstruct &named, int iteration, std::int64_
 // out than they take.
 void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int iteration,
                                   int from) {
+    const int threads = crew->threads();
+    if (rentreach == 0)
+        rentreach = kMinRentAheadPerThread * threads;
     int further = std::min({iterationsleft, kMaxRentSet - iteration,
                             static_cast<int>(unallocated.size()) - iteration});
     // An iteration further ahead is less likely to be reached before a
@@ -692,6 +695,11 @@ void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int
                               t.againtotal, std::move(t.againserved)});
         }
     }
+    // Until the first winner no trial evaluated ahead is lost, so the reach
+    // grows; after it, most trials further ahead than a few a thread were
+    // lost at the next winner, and fewer batches did not make up for them.
+    if (rentwinners == 0)
+        rentreach = std::min(2 * rentreach, kMaxRentAheadPerThread * threads);
 }
 
 // The batch of planrentsahead: the trials to evaluate into aheadtrials and
@@ -720,12 +728,7 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
             schedule(ovlset[i], 0);
     ovlsetarray later{};
     int numlater = 0;
-    // Past the iteration in hand a batch takes about two trials a thread:
-    // most trials further ahead are lost at the next winner, and a reach
-    // that grew while no winner came lost more in them than it saved in
-    // batches.
-    const int reach = kRentAheadPerThread * crew->threads();
-    for (int d = 1; d <= further && static_cast<int>(aheadtrials.size()) < reach; ++d) {
+    for (int d = 1; d <= further && static_cast<int>(aheadtrials.size()) < rentreach; ++d) {
         // A target whose name stands on an entry the base serves changes the
         // base: every trial after it would plan that change again.
         const std::vector<int> &passed = targetpositions(iteration + d - 1);
@@ -763,6 +766,7 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
 // of no use.
 void companyclass::droprentsahead() {
     targetsknown.assign(targetsknown.size(), 0);
+    rentreach = 0;
     for (const auto &entry : rentsahead)
         unusedahead += static_cast<long long>(entry.second.size());
     rentsahead.clear();

@@ -179,8 +179,9 @@ private:
     int iterationsleft = 0; // iterations of the rent decision after this one
     int rentseen = 0;       // iterations taken with a crew in this rent decision
     int rentwinners = 0;    // of those, with a winner
-    // Trials a batch holds per thread, unless the iteration in hand has more.
-    static constexpr int kRentAheadPerThread = 2;
+    int rentreach = 0; // trials the next batch takes past the iteration in hand (0: start again)
+    static constexpr int kMinRentAheadPerThread = 2;
+    static constexpr int kMaxRentAheadPerThread = 16;
     std::vector<trialcrew::aheadtrial> aheadtrials;    // scratch of planrentsahead
     std::vector<int> aheadat;                          // its iterations, after the one in hand
     std::vector<std::vector<int>> aheadalso;           // per iteration: the targets passed
