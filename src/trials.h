@@ -439,13 +439,15 @@ private:
         std::uint32_t size = 0;
         std::int64_t rent = 0; // from that stretch to the end of the list
         std::int64_t fleet = 0;
+        std::uint32_t next = kNoStretch; // the one kept before it with the same hash
     };
+    static constexpr std::uint32_t kNoStretch = ~std::uint32_t{0};
     struct Stretches {
         unsigned long long tableversion = 0;
         unsigned long long logversion = 0;
         std::vector<int> states; // each stretch's differences, in the order found
         std::vector<Stretch> known;
-        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byhash;
+        std::unordered_map<std::uint64_t, std::uint32_t> byhash; // the last kept of a hash
         // The trial in hand's stretches, with its totals so far at each.
         std::vector<Stretch> inhand;
         std::vector<std::uint64_t> inhandhash;

@@ -155,7 +155,7 @@ bool trialengine::settlefrom(int from, int to, Outcome &outcome) {
     Stretches &known = stretches;
     const std::uint64_t hash = differencehash();
     if (const auto found = known.byhash.find(hash); found != known.byhash.end())
-        for (const std::uint32_t at : found->second) {
+        for (std::uint32_t at = found->second; at != kNoStretch; at = known.known[at].next) {
             const Stretch &stretch = known.known[at];
             if (stretch.from <= to && from <= stretch.to && samedifferences(stretch)) {
                 outcome.rent += stretch.rent;
@@ -182,7 +182,12 @@ void trialengine::keepstretches(const Outcome &outcome) {
         Stretch stretch = known.inhand[j];
         stretch.rent = outcome.rent - stretch.rent;
         stretch.fleet = outcome.fleet - stretch.fleet;
-        known.byhash[known.inhandhash[j]].push_back(static_cast<std::uint32_t>(known.known.size()));
+        const auto at = static_cast<std::uint32_t>(known.known.size());
+        const auto [last, first] = known.byhash.try_emplace(known.inhandhash[j], at);
+        if (!first) {
+            stretch.next = last->second;
+            last->second = at;
+        }
         known.known.push_back(stretch);
     }
     known.inhand.clear();
