@@ -19,7 +19,10 @@
 # horizon's end, of up to MAX_ENTRIES entries; span: every problem from
 # tests/plainrules/spanproblem.py, with orders over the whole day range and
 # the whole horizon, of no day and of one day, and on the first and last days,
-# of up to MAX_ENTRIES entries).
+# of up to MAX_ENTRIES entries; fullset: every problem from
+# tests/plainrules/fullsetproblem.py, which fills the rent search's lists to
+# their limits, of 300 to 399 entries whatever MAX_ENTRIES; the plain rules
+# take up to twenty minutes on one of them).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -32,8 +35,8 @@ jobs=${JOBS:-4}
     { echo "compare_with_plainrules.sh: $build holds no built fleetplan and fleetgen." >&2; exit 2; }
 [[ $count =~ ^[1-9][0-9]*$ ]] || { echo "compare_with_plainrules.sh: COUNT must be a positive whole number, not \"$count\"." >&2; exit 2; }
 [[ $first =~ ^[0-9]+$ ]] || { echo "compare_with_plainrules.sh: FIRST_SEED must be a whole number, not \"$first\"." >&2; exit 2; }
-[[ ${KIND:-mixed} =~ ^(mixed|wide|shape|span)$ ]] ||
-    { echo "compare_with_plainrules.sh: KIND must be mixed, wide, shape or span, not \"$KIND\"." >&2; exit 2; }
+[[ ${KIND:-mixed} =~ ^(mixed|wide|shape|span|fullset)$ ]] ||
+    { echo "compare_with_plainrules.sh: KIND must be mixed, wide, shape, span or fullset, not \"$KIND\"." >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -60,6 +63,9 @@ compare_one() {
     elif [[ ${KIND:-mixed} == span ]]; then
         local entries=$((10 + (seed * 31) % (${MAX_ENTRIES:-250} - 9)))
         read -r w s u b < <(python3 "$here/plainrules/spanproblem.py" "$seed" problem.txt "$entries")
+    elif [[ ${KIND:-mixed} == fullset ]]; then
+        read -r w s u b < <(python3 "$here/plainrules/fullsetproblem.py" "$seed" problem.txt \
+            $((300 + (seed * 41) % 100)))
     elif ((seed % 2 == 0)); then
         read -r w s u b < <(python3 "$here/plainrules/oddproblem.py" "$seed" problem.txt "${MAX_LINES:-60}")
     else
