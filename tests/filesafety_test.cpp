@@ -713,17 +713,34 @@ TEST(MemoryEstimate, StaysBelowWhatARunTakes) {
 
 // ---- Stopped runs leave nothing behind ----
 
-// Halfway through the write the temporary file holds its first half.
-bool writehalfway(const fs::path &dir) {
+// The temporary files in `dir` that already hold some of their bytes.
+int startedtemporaries(const fs::path &dir) {
+    int started = 0;
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir)) {
+        // A temporary can vanish between listing and asking its size: the
+        // planner makes one and removes it again to see the folder takes files.
+        std::error_code gone;
+        if (entry.path().filename().string().rfind(".fleetplan-", 0) == 0 &&
+            fs::file_size(entry.path(), gone) > 0 && !gone)
+            ++started;
+    }
+    return started;
+}
+
+// `count` temporary files are under way, the last of them half written.
+bool temporarieshalfway(const fs::path &dir, int count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-        for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-            if (entry.path().filename().string().rfind(".fleetplan-", 0) == 0 &&
-                fs::file_size(entry.path()) > 0)
-                return true;
+        if (startedtemporaries(dir) >= count)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+// Halfway through the write the temporary file holds its first half.
+bool writehalfway(const fs::path &dir) {
+    return temporarieshalfway(dir, 1);
 }
 
 Launch slowedwrite() {
@@ -805,22 +822,6 @@ TEST_F(FileSafety, CheckerThatCannotWriteOneOfItsFilesLeavesEveryOldOne) {
     EXPECT_EQ(readfile((dir / "check.html").string()), kOldResult);
     EXPECT_EQ(readfile((dir / "check.json").string()), kOldResult);
     EXPECT_FALSE(anytemporary(dir));
-}
-
-// `count` temporary files are under way, the last of them half written.
-bool temporarieshalfway(const fs::path &dir, int count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int started = 0;
-        for (const fs::directory_entry &entry : fs::directory_iterator(dir))
-            if (entry.path().filename().string().rfind(".fleetplan-", 0) == 0 &&
-                fs::file_size(entry.path()) > 0)
-                ++started;
-        if (started >= count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 // Every program stopped while it writes a file leaves that file as it was,
