@@ -22,7 +22,7 @@
 # of up to MAX_ENTRIES entries; fullset: every problem from
 # tests/plainrules/fullsetproblem.py, which fills the rent search's lists to
 # their limits, of 300 to 399 entries whatever MAX_ENTRIES; the plain rules
-# take up to twenty minutes on one of them).
+# can take half an hour on one of them).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
