@@ -569,16 +569,7 @@ void companyclass::aheadgenerate(Asolution &onesolution, const ovlsetarray &ovls
 // Whether a plan serving the positions `served` serves the target of
 // iteration `iteration`.
 bool companyclass::servestarget(const std::vector<std::uint64_t> &served, int iteration) {
-    for (const int k : targetpositions(iteration))
-        if (positionbit(served, k))
-            return true;
-    return false;
-}
-
-bool companyclass::servesany(const std::vector<std::uint64_t> &served,
-                             const std::vector<int> &positions) {
-    return std::any_of(positions.begin(), positions.end(),
-                       [&](int k) { return positionbit(served, k); });
+    return anypositionbit(served, targetpositions(iteration));
 }
 
 // The positions named like the target of iteration `iteration` (the rent
@@ -753,7 +744,7 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
             // The remembered plan holds while it serves none of the targets
             // passed, whose positions `also` gathers.
             const auto *served = engine.rememberedserved(named);
-            if (served != nullptr && !servesany(*served, also))
+            if (served != nullptr && !anypositionbit(*served, also))
                 continue;
             if (validahead(named, iteration + d) != nullptr)
                 continue;

@@ -247,9 +247,6 @@ private:
     void aheadgenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
                        int numrent);
     bool servestarget(const std::vector<std::uint64_t> &served, int iteration);
-    // Whether a plan serving the positions `served` serves any of `positions`.
-    static bool servesany(const std::vector<std::uint64_t> &served,
-                          const std::vector<int> &positions);
     const std::vector<int> &targetpositions(int iteration);
     const rentahead *validahead(const rentstruct &named, int iteration);
     bool takeahead(const rentstruct &named, int iteration, std::int64_t &total);

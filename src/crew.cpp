@@ -62,8 +62,7 @@ void trialcrew::evaluateagain(follower &f, aheadtrial &t) {
     t.again = -1;
     for (std::size_t j = 0; j < t.later.size(); ++j) {
         const std::vector<int> &rented = *t.later[j];
-        if (std::none_of(rented.begin(), rented.end(),
-                         [&](int k) { return positionbit(t.served, k); }))
+        if (!anypositionbit(t.served, rented))
             continue;
         t.again = static_cast<int>(j);
         t.againtotal = f.engine.evaluaterentwith(t.named, rented, t.againserved);

@@ -51,6 +51,13 @@ inline bool positionbit(const std::vector<std::uint64_t> &bits, int position) {
     return ((bits[static_cast<std::size_t>(position / 64)] >> (position % 64)) & 1) != 0;
 }
 
+// Whether any of `positions` has its bit in `bits`.
+inline bool anypositionbit(const std::vector<std::uint64_t> &bits,
+                           const std::vector<int> &positions) {
+    return std::any_of(positions.begin(), positions.end(),
+                       [&](int position) { return positionbit(bits, position); });
+}
+
 class trialengine {
 public:
     explicit trialengine(const CarArray &cars) : carsdata(cars), rule(cars, false) {}
