@@ -256,7 +256,8 @@ std::string Page::carrows(int type) {
         car.use.available = horizondays(p, pu.day, p.glob.glendtime + 1);
         const std::string tip =
             "bought on day " + std::to_string(pu.day) + " for " + grouped(a.Cbuy) + ", holding " +
-            grouped(static_cast<std::int64_t>(a.Cstock) * std::max(0, p.glob.glendtime - pu.day)) +
+            grouped(static_cast<std::int64_t>(a.Cstock) *
+                    std::max<std::int64_t>(0, std::int64_t{p.glob.glendtime} - pu.day)) +
             "\nbuy line " + std::to_string(pu.line);
         car.lane +=
             span("bar notyet", first, std::max(first, pu.day), "", withproblems(tip, pu.line));

@@ -4,9 +4,11 @@
 // its figures carry thousands separators.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -117,6 +119,29 @@ TEST(TimelinePage, FoldsWarningsByKindAfterTheViolations) {
     const std::string console = fleetcheck::formatreport(problem, plan, report);
     EXPECT_LT(console.find("order 7 has"), console.find("order number 5 stands"));
     EXPECT_LT(console.find("order number 5 stands"), console.find("order number 6 stands"));
+}
+
+// A purchase day far before the horizon, as a hand-edited result may name,
+// still gives the bar's tip the holding cost of every day to the horizon's end.
+TEST(TimelinePage, StatesTheHoldingOfAPurchaseOnTheEarliestDay) {
+    testutil::TempDir dir;
+    testutil::writefile(dir.file("problem.txt"),
+                        "global (0, 40, 1)\nresource(1,1,30,2,1,100,10,5,5000,20,7,1)\n"
+                        "order(5, 0, 3, 1, 1)\n");
+    const fleetcheck::Problem problem = fleetcheck::readproblem(dir.file("problem.txt"));
+    const int earliest = std::numeric_limits<int>::min();
+    const fleetcheck::ResultPlan plan = fleetcheck::parseresult(
+        "plan.rsl", "\nbuy(1," + std::to_string(earliest) + ",2)\n\nalloc(1,5,1)\n\n");
+    const fleetcheck::Report report = fleetcheck::checkplan(problem, plan);
+    const std::int64_t holding = static_cast<std::int64_t>(problem.cars[1].Cstock) *
+                                 (std::int64_t{problem.glob.glendtime} - earliest);
+    ASSERT_GT(holding, std::numeric_limits<int>::max());
+    const std::string page = fleetcheck::renderhtml(problem, plan, report);
+    EXPECT_NE(page.find("bought on day " + std::to_string(earliest) + " for " +
+                        fleetcheck::grouped(problem.cars[1].Cbuy) + ", holding " +
+                        fleetcheck::grouped(holding)),
+              std::string::npos)
+        << page;
 }
 
 TEST(TimelinePage, GroupsThousands) {
