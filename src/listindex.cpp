@@ -21,6 +21,9 @@ void listindex::name() const {
         return;
     firstposition.clear();
     keyspan.clear();
+    // Sized once, instead of rehashing as they grow.
+    firstposition.reserve(nodes.size());
+    keyspan.reserve(nodes.size());
     for (std::size_t k = 0; k < nodes.size(); ++k) {
         const orderstruct *entry = nodes[k];
         const int position = static_cast<int>(k);

@@ -635,17 +635,20 @@ bool trialengine::rentstands(const EntryView &entry, const StepLog &basestep,
     choice.shopfrom = basestep.shopfrom;
     return !rule.anysearchedtype(entry, [&](int t, int /*place*/) {
         int from = basestep.shopfrom;
-        // A differing car of the type: free of maintenance it serves, else it waits.
-        const bool serves = anydifferingcarof(t, [&](int number) {
-            const CarStatType &state = work->cars[t][number];
-            if (state.AvailableTime > day)
-                return false;
-            if (!shop || !rule.needsmaintenance(state, t, duration))
-                return true;
-            from = std::min(from, state.AvailableTime);
-            return false;
-        });
         const CarAttrib &attrib = carsdata[t];
+        // A differing car of the type free by the day: free of maintenance it
+        // serves, else it waits. The cars come in order of AvailableTime, so
+        // the first busy one ends the free ones.
+        bool serves = false;
+        for (const Differences::CarBrief &car : diff.bytime[t]) {
+            if (car.available > day)
+                break;
+            if (!shop || car.left >= duration || car.left == attrib.Utime) {
+                serves = true;
+                break;
+            }
+            from = std::min(from, car.available);
+        }
         if (serves || (from < day &&
                        work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from, day - 1) >= from))
             return true;
