@@ -3,14 +3,28 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <new>
 
-trialcrew::trialcrew(int threads, const CarArray &cars) : carsdata(cars), pool(threads) {
+// Starting the threads and building the followers take fresh memory, which
+// threads taking theirs at once fault in one after another: done by the
+// pool's threads as they start, they overlap the planner's first steps
+// instead of delaying them (15 threads: about 1.5 ms).
+trialcrew::trialcrew(int threads, const CarArray &cars)
+    : carsdata(cars), followers(static_cast<std::size_t>(std::max(threads, 1))),
+      current(followers.size(), 0),
+      pool(threads, [this](int worker) { return buildfollower(worker); }) {
     assert(threads >= 2);
-    // The followers are built side by side on the pool's threads.
-    followers.resize(static_cast<std::size_t>(pool.size()));
-    pool.run(pool.size(), [&](int k, int) {
-        followers[static_cast<std::size_t>(k)] = std::make_unique<follower>();
-    });
+    followers[0] = std::make_unique<follower>();
+}
+
+// A thread whose follower cannot be built takes no part.
+bool trialcrew::buildfollower(int worker) {
+    try {
+        followers[static_cast<std::size_t>(worker)] = std::make_unique<follower>();
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
 }
 
 // The followers take the base in their first task after this, side by
@@ -23,8 +37,7 @@ void trialcrew::follow(const trialengine &leader) {
     leader.shareentries();
     purchasetotals.clear();
     basecars = carsdata;
-    for (auto &f : followers)
-        f->current = false;
+    std::fill(current.begin(), current.end(), 0);
     synced = true;
 }
 
@@ -43,8 +56,8 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
     // Each task takes trials until none is left, then steps back to `until`
     // once, so the commit seldom finds a follower past the point it rewrites.
     pool.run(std::min(count, pool.size()), [&](int, int worker) {
+        catchup(leader, worker);
         follower &f = *followers[static_cast<std::size_t>(worker)];
-        catchup(leader, f);
         for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
             aheadtrial &t = trials[k];
             t.total = f.engine.evaluaterentwith(t.named, *t.alsorented, t.served);
@@ -71,12 +84,14 @@ void trialcrew::evaluateagain(follower &f, aheadtrial &t) {
     }
 }
 
-void trialcrew::catchup(const trialengine &leader, follower &f) {
-    if (f.current)
+void trialcrew::catchup(const trialengine &leader, int worker) {
+    char &now = current[static_cast<std::size_t>(worker)];
+    if (now != 0)
         return;
+    follower &f = *followers[static_cast<std::size_t>(worker)];
     f.cars = basecars;
     f.engine.follow(leader, f.solution);
-    f.current = true;
+    now = 1;
 }
 
 // The leader alone commits, once every follower that holds its base stands
@@ -88,7 +103,7 @@ void trialcrew::commitrent(trialengine &leader, const rentstruct &added,
     const int from = leader.rewritefrom(added);
     behind.clear();
     for (std::size_t k = 0; synced && k < followers.size(); ++k)
-        if (followers[k]->current && followers[k]->engine.position() > from)
+        if (current[k] != 0 && followers[k]->engine.position() > from)
             behind.push_back(static_cast<int>(k));
     if (behind.empty()) {
         leaderfirst();
@@ -119,8 +134,8 @@ void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int
     }
     pool.run(static_cast<int>(misses.size()), [&](int m, int worker) {
         const int k = misses[static_cast<std::size_t>(m)];
+        catchup(*leader, worker);
         follower &f = *followers[static_cast<std::size_t>(worker)];
-        catchup(*leader, f);
         const purchase &p = purchases[k];
         CarAttrib &attrib = f.cars[p.type];
         ++attrib.Stock;
@@ -171,15 +186,17 @@ void trialcrew::judgepurchases(const purchase *purchases, int count, const judge
 }
 
 long long trialcrew::trialsteps() const {
+    pool.waitstarted();
     long long steps = 0;
     for (const auto &f : followers)
-        steps += f->engine.trialsteps();
+        steps += f ? f->engine.trialsteps() : 0;
     return steps;
 }
 
 long long trialcrew::replays() const {
+    pool.waitstarted();
     long long replays = 0;
     for (const auto &f : followers)
-        replays += f->engine.replays();
+        replays += f ? f->engine.replays() : 0;
     return replays;
 }

@@ -101,18 +101,26 @@ private:
         CarArray cars{};    // the planner's car types as of the last sync
         Asolution solution; // its order list stays empty: the leader's entries are read
         trialengine engine{cars};
-        bool current = false; // follows the leader's base, with its fleet and shop
     };
     const CarArray &carsdata;
     CarArray basecars{}; // carsdata at the last sync, which the followers take
     // The engine the followers took their base and car types from last,
     // while its base stays as they took it.
     const trialengine *leader = nullptr;
+    // One per thread of the pool. Each thread builds its own as it starts,
+    // so the planner need not wait for them before it plans; a thread joins
+    // no batch before its follower is built, and the crew reads one outside
+    // a batch only once it has taken part, or once the pool has started.
+    std::vector<std::unique_ptr<follower>> followers;
+    // Per follower: it follows the leader's base, with its fleet and shop.
+    // Kept apart from the follower, which its thread may still be building
+    // when the leader marks it.
+    std::vector<char> current;
     worker_pool pool;
-    void catchup(const trialengine &leader, follower &f);
+    bool buildfollower(int worker);
+    void catchup(const trialengine &leader, int worker);
     static void evaluateagain(follower &f, aheadtrial &t);
-    std::vector<std::unique_ptr<follower>> followers; // one per thread of the pool
-    bool synced = false;                              // the followers hold the leader's base
+    bool synced = false; // the followers hold the leader's base
     // Scratch of one batch.
     std::vector<int> misses;
     std::vector<int> behind; // followers past what a commit rewrites

@@ -81,17 +81,24 @@ template <typename T> T waitforchange(const std::atomic<T> &word, T seen) {
 
 } // namespace
 
-worker_pool::worker_pool(int threads) {
+worker_pool::worker_pool(int threads, std::function<bool(int)> prepare)
+    : prepare_(std::move(prepare)) {
     const int helpers = std::clamp(threads, 1, kMaxThreads) - 1;
+    if (helpers == 0)
+        return;
     // A thread the system will not start (a limit on the process's threads or
-    // address space) leaves the pool with those it started: a batch runs on
-    // any number of them, and a thread that failed to start was never added.
+    // address space) takes no part: a batch runs on any number of workers.
     try {
-        workers_.reserve(static_cast<std::size_t>(helpers));
-        for (int worker = 1; worker <= helpers; ++worker)
-            workers_.emplace_back([this, worker] { serve(worker); });
+        workers_.reserve(static_cast<std::size_t>(helpers - 1));
+        helpers_ = helpers;
+        first_ = std::thread([this] {
+            startothers();
+            serve(1);
+        });
     } catch (const std::system_error &) {
+        helpers_ = 0;
     } catch (const std::bad_alloc &) {
+        helpers_ = 0;
     }
 }
 
@@ -99,14 +106,41 @@ worker_pool::~worker_pool() {
     const std::uint64_t batch = started_.load(std::memory_order_relaxed) / kHelperSlots;
     started_.store((batch + 1) * kHelperSlots, std::memory_order_release);
     started_.notify_all();
+    if (helpers_ == 0)
+        return;
+    // Worker 1 adds the others to workers_ before it leaves.
+    first_.join();
     for (std::thread &thread : workers_)
         thread.join();
+}
+
+// On worker 1: workers 2 and on, each settled at once where it fails to start.
+void worker_pool::startothers() {
+    int worker = 2;
+    try {
+        for (; worker <= helpers_; ++worker)
+            workers_.emplace_back([this, worker] { serve(worker); });
+    } catch (const std::system_error &) {
+    }
+    for (; worker <= helpers_; ++worker)
+        settle();
+}
+
+void worker_pool::settle() {
+    settled_.fetch_add(1, std::memory_order_release);
+    settled_.notify_all();
+}
+
+void worker_pool::waitstarted() const {
+    for (int settled = settled_.load(std::memory_order_acquire); settled < helpers_;
+         settled = settled_.load(std::memory_order_acquire))
+        settled_.wait(settled, std::memory_order_acquire);
 }
 
 void worker_pool::run(int count, const std::function<void(int, int)> &task) {
     if (count <= 0)
         return;
-    const int helpers = std::min(static_cast<int>(workers_.size()), count - 1);
+    const int helpers = std::min(helpers_, count - 1);
     failure_ = nullptr;
     if (helpers == 0) {
         for (int index = 0; index < count; ++index) {
@@ -143,6 +177,10 @@ void worker_pool::run(int count, const std::function<void(int, int)> &task) {
 // A worker waits until a batch it may help with starts, works it if it can
 // still join, and reports back; it leaves when the pool stops.
 void worker_pool::serve(int worker) {
+    const bool ready = !prepare_ || prepare_(worker);
+    settle();
+    if (!ready)
+        return;
     std::uint64_t seen = 0;
     for (;;) {
         seen = waitforchange(started_, seen);

@@ -22,17 +22,25 @@ int thread_count_from(const char *value);
 // for a short while, as the batches of a rent decision follow each other
 // within microseconds and waking a sleeping thread costs more than a small
 // batch; then they sleep. A batch runs on the calling thread too, so a pool
-// of one thread starts none.
+// of one thread starts none. The first worker starts the others, so that the
+// pool is there at once (starting 14 threads takes over a millisecond); a
+// batch runs on the workers that have started by then.
 class worker_pool {
 public:
-    explicit worker_pool(int threads);
+    // `prepare(worker)`, where given, runs on each worker's own thread as it
+    // starts, before it takes part in any batch: a worker whose prepare
+    // returns false takes no part in any, and batches run without it.
+    explicit worker_pool(int threads, std::function<bool(int worker)> prepare = nullptr);
     ~worker_pool();
     worker_pool(const worker_pool &) = delete;
     worker_pool &operator=(const worker_pool &) = delete;
 
-    // Threads a batch runs on, the caller's included: fewer than asked for
-    // where the system would not start them all.
-    int size() const { return static_cast<int>(workers_.size()) + 1; }
+    // Threads a batch may run on, the caller's included: 1 where the system
+    // would not start the first worker; a later worker it would not start
+    // takes no part.
+    int size() const { return helpers_ + 1; }
+    // Returns once every worker has started and prepared, or will never.
+    void waitstarted() const;
 
     // Calls task(index, worker) once for each index from 0 to count - 1 and
     // returns when every call has returned. `worker` (0 for the calling thread,
@@ -66,8 +74,14 @@ private:
     std::mutex failuremutex_;
     std::exception_ptr failure_; // the first exception a task threw
 
-    std::vector<std::thread> workers_;
+    int helpers_ = 0;                  // workers 1..helpers_
+    std::thread first_;                // worker 1, which starts the others
+    std::vector<std::thread> workers_; // workers 2 and on
+    std::function<bool(int)> prepare_;
+    std::atomic<int> settled_{0}; // workers started and prepared, or never to start
 
+    void startothers();
+    void settle();
     void serve(int worker);
     bool join(std::uint64_t batch);
     void leave();

@@ -1,6 +1,7 @@
 // The worker pool runs every index of a batch once, on several threads at
 // once, returns only when every task has, keeps each worker's scratch to one
-// call at a time and carries a task's exception back to the caller;
+// call at a time, lets a worker take part only once it has prepared, and
+// carries a task's exception back to the caller;
 // FLEETPLAN_THREADS takes whole numbers only.
 #include <gtest/gtest.h>
 
@@ -64,6 +65,39 @@ TEST(WorkerPool, ABatchEndsOnlyWhenEveryTaskHasReturned) {
                     << threads << " threads, batch " << batch << ", index " << index;
         }
     }
+}
+
+// Each worker prepares on its own thread before it takes part; one whose
+// preparing fails never runs a task, and the batches go on without it, as
+// they do while a worker is still preparing.
+TEST(WorkerPool, AWorkerTakesPartOnlyOnceItHasPrepared) {
+    constexpr int kThreads = 6;
+    constexpr int kRefused = 3;
+    std::array<std::atomic<int>, kThreads> prepared{};
+    std::array<std::thread::id, kThreads> preparedon{};
+    worker_pool pool(kThreads, [&](int worker) {
+        if (worker == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        preparedon[static_cast<std::size_t>(worker)] = std::this_thread::get_id();
+        prepared[static_cast<std::size_t>(worker)].store(1);
+        return worker != kRefused;
+    });
+    ASSERT_EQ(pool.size(), kThreads);
+    for (int batch = 0; batch < 200; ++batch) {
+        std::atomic<int> calls{0};
+        pool.run(40, [&](int, int worker) {
+            if (worker != 0) {
+                EXPECT_EQ(prepared[static_cast<std::size_t>(worker)].load(), 1) << worker;
+                EXPECT_EQ(preparedon[static_cast<std::size_t>(worker)], std::this_thread::get_id());
+            }
+            EXPECT_NE(worker, kRefused);
+            calls.fetch_add(1);
+        });
+        ASSERT_EQ(calls.load(), 40) << "batch " << batch;
+    }
+    pool.waitstarted();
+    for (int worker = 1; worker < kThreads; ++worker)
+        EXPECT_EQ(prepared[static_cast<std::size_t>(worker)].load(), 1) << worker;
 }
 
 TEST(WorkerPool, OneThreadRunsTheBatchOnTheCaller) {
