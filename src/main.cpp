@@ -52,14 +52,15 @@ template <typename Plan> int refusing(Plan plan) {
         return kExitRefused;
     } catch (const std::bad_alloc &) {
         std::cout << std::flush;
-        // Every thread beyond the first holds an engine and a copy of the fleet.
-        std::cerr
-            << "fleetplan: out of memory: planning this problem needs more memory than the run "
-               "can get"
-            << (company.threads > 1 ? " on " + std::to_string(company.threads) +
-                                          " threads (FLEETPLAN_THREADS=1 needs the least)"
-                                    : std::string())
-            << ".\n";
+        // Written in pieces: memory may still be too short for building the
+        // sentence as a string. Every thread beyond the first holds an engine
+        // and a copy of the fleet.
+        std::cerr << "fleetplan: out of memory: planning this problem needs more memory than "
+                     "the run can get";
+        if (company.threads > 1)
+            std::cerr << " on " << company.threads
+                      << " threads (FLEETPLAN_THREADS=1 needs the least)";
+        std::cerr << ".\n";
         return kExitRefused;
     }
     return kExitPlanned;

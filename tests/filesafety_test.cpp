@@ -551,6 +551,42 @@ TEST_F(FileSafety, ThreadsTheSystemWillNotStartLeaveTheRunOnFewer) {
     EXPECT_EQ(readfile((dir / "result.rsl").string()), planned);
 }
 
+// Short of memory on many threads, a run plans as it would on one thread or
+// refuses in one sentence, leaving the old result: limits a mebibyte apart
+// stop the threads at different points, and at some of them the refusal's
+// own sentence, built as a string, found no memory and ended in std::terminate.
+TEST_F(FileSafety, RunShortOfMemoryOnManyThreadsPlansOrRefusesInOneSentence) {
+#ifdef FLEET_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limits leave";
+#endif
+    const std::string make = testutil::shellword(FLEETGEN_BINARY) +
+                             " --entries 8000 --types 10 --profile buy --seed 21 -o " +
+                             testutil::shellword((dir / "short.txt").string()) + " > /dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Launch one;
+    one.environment = {"FLEETPLAN_THREADS=1"};
+    ASSERT_EQ(run("short.txt", "result.rsl", one).status, 0);
+    const std::string planned = readfile((dir / "result.rsl").string());
+    for (rlim_t mebibytes = 12; mebibytes <= 48; ++mebibytes) {
+        SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+        writefile((dir / "result.rsl").string(), kOldResult);
+        Launch many;
+        many.environment = {"FLEETPLAN_THREADS=15"};
+        many.addresslimit = mebibytes << 20;
+        const Finish f = run("short.txt", "result.rsl", many);
+        ASSERT_TRUE(f.exited) << "ended by signal " << f.signal << ": " << f.err;
+        if (f.status == 0) {
+            EXPECT_EQ(readfile((dir / "result.rsl").string()), planned);
+            continue;
+        }
+        EXPECT_EQ(f.status, 1);
+        EXPECT_EQ(f.err.rfind("fleetplan: ", 0), 0u) << f.err;
+        EXPECT_EQ(std::count(f.err.begin(), f.err.end(), '\n'), 1) << f.err;
+        EXPECT_TRUE(f.err.ends_with(".\n")) << f.err;
+        EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult);
+    }
+}
+
 // An endless problem (a FIFO whose writer never stops) is refused while it is
 // read, once what was read so far cannot fit, and not left to fill the
 // memory with its bytes: by the planner and by the checker, whether its lines
