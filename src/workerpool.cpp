@@ -121,6 +121,8 @@ void worker_pool::startothers() {
         for (; worker <= helpers_; ++worker)
             workers_.emplace_back([this, worker] { serve(worker); });
     } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
+        // Short of memory, even the system_error naming the failed start may not be made.
     }
     for (; worker <= helpers_; ++worker)
         settle();
