@@ -51,7 +51,7 @@ int parsearguments(int argc, char **argv, Arguments &args) {
     app.add_option("--csv", args.csv, "also write the order entries as a CSV table")
         ->type_name("FILE")
         ->check(namedfile());
-    return parsecommandline(app, argc, argv, std::cout, std::cerr);
+    return parsecommandline(app, argc, argv, std::cout, std::cerr, kUnchecked);
 }
 
 } // namespace

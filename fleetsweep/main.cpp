@@ -289,7 +289,7 @@ int main(int argc, char **argv) {
     Options options;
     declareoptions(app, options);
     SweepSettings settings;
-    const int parsed = parsecommandline(app, argc, argv, std::cout, std::cerr);
+    const int parsed = parsecommandline(app, argc, argv, std::cout, std::cerr, kRefused);
     if (parsed >= 0)
         return parsed;
     try {

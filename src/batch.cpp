@@ -77,7 +77,7 @@ int parsebatch(int argc, const char *const *argv, BatchOptions &options, std::os
     app.add_flag("-q,--quiet", options.quiet, "no progress line on a terminal");
     app.footer("Exit status: 0 planned and written, 1 refused input (the problem file, a file "
                "name, a result or JSON file that cannot be written), 2 usage error.\n");
-    return parsecommandline(app, argc, argv, out, err);
+    return parsecommandline(app, argc, argv, out, err, kExitRefused);
 }
 
 namespace {

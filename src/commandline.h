@@ -67,11 +67,23 @@ inline const char *emptyattached(const CLI::App &app, int argc, const char *cons
     return nullptr;
 }
 
+// The status after --help or --version printed on `out`: 0, or `writefailed`
+// after one sentence on `err` where `out` could not take the text.
+inline int printedtext(const CLI::App &app, std::ostream &out, std::ostream &err, int writefailed) {
+    try {
+        flushprinted(out);
+    } catch (const InputError &error) {
+        err << app.get_name() << ": " << error.what() << '\n';
+        return writefailed;
+    }
+    return 0;
+}
+
 // Parses the command line. Returns -1 when the program is to go on, else the
-// status to exit with at once: 0 after --help or --version (printed on
-// `out`), or kExitUsageError after one sentence on `err`.
+// status to exit with at once: that of printedtext after --help or --version,
+// or kExitUsageError after one sentence on `err`.
 inline int parsecommandline(CLI::App &app, int argc, const char *const *argv, std::ostream &out,
-                            std::ostream &err) {
+                            std::ostream &err, int writefailed) {
     try {
         if (const char *word = emptyattached(app, argc, argv)) {
             const std::string_view attached = word;
@@ -82,10 +94,10 @@ inline int parsecommandline(CLI::App &app, int argc, const char *const *argv, st
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
         out << app.help();
-        return 0;
+        return printedtext(app, out, err, writefailed);
     } catch (const CLI::CallForVersion &) {
         out << app.version() << '\n';
-        return 0;
+        return printedtext(app, out, err, writefailed);
     } catch (const CLI::ParseError &error) {
         // Words not expected are named first, in the order given, even where
         // they leave a file unnamed: they are what went wrong.

@@ -901,10 +901,11 @@ TEST_F(FileSafety, StoppedWhileWritingAnyOfItsFilesEachProgramLeavesTheOldOne) {
 }
 
 // What a program prints for the operator (the planner's summary, the
-// checker's report, the sweep's table) going to a standard output that cannot
-// take it is a failed write: one sentence and the refusing status, where each
-// ended 0 with the summary or report lost; the planner's and checker's files
-// are left as they were, as they come after it.
+// checker's report, the sweep's table, any program's --help and --version)
+// going to a standard output that cannot take it is a failed write: one
+// sentence and the refusing status, where each ended 0 with the text lost;
+// the planner's and checker's files are left as they were, as they come
+// after it.
 TEST_F(FileSafety, StandardOutputThatCannotBeWrittenFailsTheRun) {
     struct Case {
         std::string program;
@@ -941,6 +942,16 @@ TEST_F(FileSafety, StandardOutputThatCannotBeWrittenFailsTheRun) {
          1,
          {"sweep.csv"},
          full},
+        {FLEETPLAN_BINARY, {"--help"}, "> /dev/full", 1, {}, full},
+        {FLEETPLAN_BINARY,
+         {"--version"},
+         ">&-",
+         1,
+         {},
+         "standard output: cannot write: Bad file descriptor.\n"},
+        {FLEETCHECK_BINARY, {"--help"}, "> /dev/full", 2, {}, full},
+        {FLEETSWEEP_BINARY, {"--version"}, "> /dev/full", 1, {}, full},
+        {FLEETGEN_BINARY, {"--help"}, "> /dev/full", 1, {}, full},
     };
     for (const Case &c : cases) {
         const std::string name = fs::path(c.program).filename().string();

@@ -29,6 +29,7 @@ namespace {
 // here stays one the reader takes. The most order entries one generated
 // problem holds is the generator's own bound.
 constexpr std::uint64_t kMaxEntries = 100000;
+constexpr int kWriteFailed = 1; // the file or standard output cannot be written
 
 // splitmix64: its output is fixed by its definition, unlike the standard
 // distributions, whose results differ between library implementations.
@@ -174,7 +175,7 @@ int parseArgs(int argc, char **argv, Options &opt) {
         ->type_name("FILE")
         ->check(namedfile());
     app.footer("Exit status: 0 written, 1 the file cannot be written, 2 usage error.\n");
-    return parsecommandline(app, argc, argv, std::cout, std::cerr);
+    return parsecommandline(app, argc, argv, std::cout, std::cerr, kWriteFailed);
 }
 
 void makeHorizon(Rng &rng, const Options &opt, Problem &p) {
@@ -520,7 +521,7 @@ int main(int argc, char **argv) {
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::cerr << "fleetgen: standard output: cannot write: "
                       << (errno != 0 ? std::strerror(errno) : "the stream failed") << ".\n";
-            return 1;
+            return kWriteFailed;
         }
         return 0;
     }
@@ -530,7 +531,7 @@ int main(int argc, char **argv) {
         writeatomically(opt.outFile.c_str(), text);
     } catch (const InputError &error) {
         std::cerr << "fleetgen: " << error.what() << '\n';
-        return 1;
+        return kWriteFailed;
     }
     return 0;
 }
