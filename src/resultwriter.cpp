@@ -216,12 +216,20 @@ bool samefile(const std::string &a, const std::string &b) {
         return fs::equivalent(a, b, error);
     // Made absolute first: of a relative name none of whose parts exists,
     // such as "new.rsl", weakly_canonical keeps the name as it is, which
-    // "./new.rsl" resolved would not equal.
+    // "./new.rsl" resolved would not equal. A link to a file not made yet
+    // names the file that writing through it makes, which weakly_canonical
+    // leaves unresolved.
     const auto resolved = [](const std::string &name) {
         std::error_code failed;
-        const fs::path whole = fs::absolute(name, failed).lexically_normal();
+        fs::path whole = fs::absolute(name, failed).lexically_normal();
+        for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(whole, failed)); ++hop) {
+            const fs::path target = fs::read_symlink(whole, failed);
+            if (failed)
+                break;
+            whole = target.is_absolute() ? target : whole.parent_path() / target;
+        }
         const fs::path path = fs::weakly_canonical(whole, failed);
-        return failed ? whole : path;
+        return failed ? whole.lexically_normal() : path;
     };
     return resolved(a) == resolved(b);
 }

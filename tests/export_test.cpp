@@ -301,15 +301,18 @@ TEST(MachineReadable, FindingsCarryTheirResultFileLines) {
 
 } // namespace
 
-// A result not written yet, named as the JSON file in another way: the JSON
-// was written and then replaced by the result.
+// A result not written yet, named as the JSON file in another way (also
+// through links to it, which writing through makes it): the JSON was written
+// and then replaced by the result.
 TEST(MachineReadable, AJsonFileThatIsTheResultNotYetWrittenIsRefused) {
-    for (const char *json : {"./new.rsl", "sub/../new.rsl", "new.rsl"}) {
+    for (const char *json : {"./new.rsl", "sub/../new.rsl", "new.rsl", "link.json", "chain.json"}) {
         SCOPED_TRACE(json);
         TempDir dir;
         testutil::writefile(dir.file("p.txt"),
                             testutil::readfile(std::string(FLEET_EXAMPLES) + "/fleet.txt"));
         std::filesystem::create_directory(dir.file("sub"));
+        std::filesystem::create_symlink("new.rsl", dir.file("link.json"));
+        std::filesystem::create_symlink("sub/../link.json", dir.file("chain.json"));
         // Named from the scratch folder, where "new.rsl" has no part that exists.
         const testutil::ProgramRun run =
             testutil::runbinary(dir, "/bin/sh",
