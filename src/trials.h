@@ -500,6 +500,14 @@ private:
     // ---- Differences (trials_diff.cpp) ----
     void starttrial(int extratype);
     void touchcar(int type, int number, const CarStatType *basestate, bool changed = false);
+    void keepbasestate(int type, int number) {
+        const std::size_t slot = carslot(type, number);
+        if (diff.carstamp[slot] != diff.stamp) {
+            diff.carstamp[slot] = diff.stamp;
+            diff.basecar[slot] = work->cars[type][number];
+            diff.cardiffers[slot] = 0;
+        }
+    }
     void touchcells(const maintclass::Booking &booking, Side side);
     bool deadcells(int nextposition) const;
     bool cardiffersnow(int type, int number) const {

@@ -62,11 +62,7 @@ void trialengine::starttrial(int extratype) {
 // the trial's state changed since the car was last touched.
 void trialengine::touchcar(int type, int number, const CarStatType *basestate, bool changed) {
     const std::size_t slot = carslot(type, number);
-    if (diff.carstamp[slot] != diff.stamp) {
-        diff.carstamp[slot] = diff.stamp;
-        diff.basecar[slot] = work->cars[type][number];
-        diff.cardiffers[slot] = 0;
-    }
+    keepbasestate(type, number);
     if (basestate != nullptr)
         diff.basecar[slot] = *basestate;
     const CarStatType &mine = work->cars[type][number];

@@ -204,7 +204,10 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
             continue;
         }
         if (decision == Decision::car) {
-            touchcar(choice.type, choice.number, nullptr);
+            // Touching the car before the step only keeps its base state: a
+            // car already touched is as it was then, since a replayed step
+            // moves a car that does not differ on both sides alike.
+            keepbasestate(choice.type, choice.number);
             rule.commit(*work, choice, entry, log);
             touchcar(choice.type, choice.number, nullptr, true);
             touchcells(log.booking, Side::trial);
