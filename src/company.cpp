@@ -144,7 +144,7 @@ void companyclass::printstats() const {
                           bestsolution.OrderList.getnumorder(),
                           {phasemillis[0] - planstart, phasemillis[1] - phasemillis[0],
                            phasemillis[2] - phasemillis[1]},
-                          unusedahead,
+                          unusedahead + (crew ? crew->purchasesleftover() : 0),
                           crew ? crew->threads() : 1});
 }
 
@@ -538,7 +538,7 @@ void companyclass::aheadgenerate(Asolution &onesolution, const ovlsetarray &ovls
         if (const auto known = engine.remembered(ovlset[i])) {
             total = *known;
         } else if (!takeahead(ovlset[i], numrent, total)) {
-            planrentsahead(ovlset, numoverlap, numrent, i);
+            planrentsahead(ovlset, numoverlap, numrent, i, onesolution.totalcost);
             [[maybe_unused]] const bool found = takeahead(ovlset[i], numrent, total);
             assert(found);
         }
@@ -657,7 +657,7 @@ bool companyclass::takeahead(const rentstruct &named, int iteration, std::int64_
 // than a second batch here whose few trials would cost more in handing them
 // out than they take.
 void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int iteration,
-                                  int from) {
+                                  int from, std::int64_t winbelow) {
     const int threads = crew->threads();
     if (rentreach == 0)
         rentreach = kMinRentAheadPerThread * threads;
@@ -675,9 +675,14 @@ void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int
             for (const int d : aheadrecur[k])
                 aheadtrials[k].later.push_back(&aheadalso[static_cast<std::size_t>(d)]);
         }
-        crew->evaluateahead(engine, aheadtrials.data(), static_cast<int>(aheadtrials.size()));
+        crew->evaluateahead(engine, aheadtrials.data(), static_cast<int>(aheadtrials.size()),
+                            winbelow);
         for (std::size_t k = 0; k < aheadtrials.size(); ++k) {
             trialcrew::aheadtrial &t = aheadtrials[k];
+            if (!t.evaluated) {
+                ++leftoutahead;
+                continue;
+            }
             std::vector<rentahead> &results = rentsahead[entrykey(t.named.onumber, t.named.index)];
             results.push_back(rentahead{iteration + aheadat[k], t.total, std::move(t.served)});
             if (t.again >= 0)
@@ -710,6 +715,7 @@ void companyclass::collectahead(const ovlsetarray &ovlset, int numoverlap, int i
             return;
         trialcrew::aheadtrial t;
         t.named = named;
+        t.iteration = d;
         aheadtrials.push_back(std::move(t));
         aheadat.push_back(d);
         aheadrecur.emplace_back();
@@ -893,9 +899,9 @@ void companyclass::planahead(int type, int processed, int iteration,
         return true;
     });
     aheadtotals.resize(aheadbuys.size());
-    crew->evaluatepurchases(aheadbuys.data(), static_cast<int>(aheadbuys.size()),
-                            aheadtotals.data());
-    for (std::size_t k = 0; k < aheadfor.size(); ++k)
+    const int known = crew->evaluatepurchases(aheadbuys.data(), static_cast<int>(aheadbuys.size()),
+                                              bestsolution.totalcost, aheadtotals.data());
+    for (std::size_t k = 0; k < static_cast<std::size_t>(known); ++k)
         ahead[aheadfor[k]] = aheadtotals[k];
     aheadreach = std::min(2 * aheadreach, kMaxAheadPerThread * crew->threads());
 }

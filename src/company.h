@@ -99,8 +99,9 @@ public:
     void printstats() const;
     // The planning phases after the problem is read, with the substitution answer.
     void Plan(char subschar);
-    // Rent trials evaluated ahead on other threads and never used.
-    long long droppedahead() const { return unusedahead; }
+    // Rent trials taken ahead on other threads and never used: evaluated and
+    // dropped, or left out past a winner their batch found.
+    long long droppedahead() const { return unusedahead + leftoutahead; }
     // A digest of the rent trials the planner remembers once it is done.
     std::uint64_t rememberedigest() const { return engine.rememberedigest(); }
 
@@ -194,10 +195,11 @@ private:
     // Purchase totals evaluated ahead, by the `processed` count of the
     // iteration they belong to; valid until a purchase is kept.
     std::unordered_map<int, std::int64_t> ahead;
-    long long unusedahead = 0; // evaluated ahead and dropped
-    int aheadreach = 1;        // purchases the next batch evaluates ahead
-    int purchasesseen = 0;     // purchase trials taken with a crew in this buy decision
-    int purchaseskept = 0;     // of those, kept
+    long long unusedahead = 0;  // evaluated ahead and dropped
+    long long leftoutahead = 0; // rent trials of a batch left out past its winner
+    int aheadreach = 1;         // purchases the next batch evaluates ahead
+    int purchasesseen = 0;      // purchase trials taken with a crew in this buy decision
+    int purchaseskept = 0;      // of those, kept
     static constexpr int kMaxAheadPerThread = 32;
     void restartreach();
     std::vector<int> aheadfor; // scratch of planahead
@@ -250,7 +252,8 @@ private:
     const std::vector<int> &targetpositions(int iteration);
     const rentahead *validahead(const rentstruct &named, int iteration);
     bool takeahead(const rentstruct &named, int iteration, std::int64_t &total);
-    void planrentsahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from);
+    void planrentsahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from,
+                        std::int64_t winbelow);
     void collectahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from,
                       int further);
     void droprentsahead();

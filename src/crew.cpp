@@ -41,7 +41,8 @@ void trialcrew::follow(const trialengine &leader) {
     synced = true;
 }
 
-void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count) {
+void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count,
+                              std::int64_t winbelow) {
     if (count == 0)
         return;
     if (!synced)
@@ -53,6 +54,9 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
     for (int k = 1; k < count; ++k)
         until = std::min(until, leader.rewritefrom(trials[k].named));
     std::atomic<int> next{0};
+    // The first iteration found to have a winner so far; the trials are
+    // taken in order, so every one for it or before has started by then.
+    std::atomic<int> cutoff{trials[count - 1].iteration};
     // Each task takes trials until none is left, then steps back to `until`
     // once, so the commit seldom finds a follower past the point it rewrites.
     pool.run(std::min(count, pool.size()), [&](int, int worker) {
@@ -60,8 +64,14 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
         follower &f = *followers[static_cast<std::size_t>(worker)];
         for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
             aheadtrial &t = trials[k];
+            t.evaluated = t.iteration <= cutoff.load();
+            if (!t.evaluated)
+                continue;
             t.total = f.engine.evaluaterentwith(t.named, *t.alsorented, t.served);
             f.engine.takeback();
+            for (int seen = cutoff.load(); t.total < winbelow && t.iteration < seen &&
+                                           !cutoff.compare_exchange_weak(seen, t.iteration);)
+                ;
             evaluateagain(f, t);
         }
         f.engine.stepback(until);
@@ -119,7 +129,11 @@ void trialcrew::commitrent(trialengine &leader, const rentstruct &added,
     leader.commitrent(added);
 }
 
-void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals) {
+// Past the first purchase kept the batch's purchases are of no use: the
+// tasks after the first miss found below `keepbelow` are left out, and the
+// totals end there.
+int trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int64_t keepbelow,
+                                 std::int64_t *totals) {
     assert(synced && leader != nullptr);
     auto keyof = [](const purchase &p) { return purchasekey(p.type, p.record.AvailableTime); };
     // Each type and day is evaluated once: the first time the batch holds it.
@@ -132,7 +146,14 @@ void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int
         if (!known)
             misses.push_back(k);
     }
-    pool.run(static_cast<int>(misses.size()), [&](int m, int worker) {
+    const int missed = static_cast<int>(misses.size());
+    // The pool hands out the misses in order, so every one before the first
+    // found kept has started before it was found and runs to the end.
+    std::atomic<int> cutoff{missed};
+    missran.assign(misses.size(), 0);
+    pool.run(missed, [&](int m, int worker) {
+        if (m > cutoff.load())
+            return;
         const int k = misses[static_cast<std::size_t>(m)];
         catchup(*leader, worker);
         follower &f = *followers[static_cast<std::size_t>(worker)];
@@ -143,11 +164,25 @@ void trialcrew::evaluatepurchases(const purchase *purchases, int count, std::int
         totals[k] = f.engine.evaluatepurchase(p.type);
         f.engine.takeback();
         --attrib.Stock;
+        missran[static_cast<std::size_t>(m)] = 1;
+        for (int seen = cutoff.load();
+             totals[k] < keepbelow && m < seen && !cutoff.compare_exchange_weak(seen, m);)
+            ;
     });
-    for (const int m : misses)
-        purchasetotals[keyof(purchases[m])] = totals[m];
-    for (int k = 0; k < count; ++k)
-        totals[k] = purchasetotals[keyof(purchases[k])];
+    for (int m = cutoff.load() + 1; m < missed; ++m)
+        leftover += missran[static_cast<std::size_t>(m)];
+    for (int m = 0; m < missed; ++m)
+        if (missran[static_cast<std::size_t>(m)] != 0)
+            purchasetotals[keyof(purchases[misses[static_cast<std::size_t>(m)]])] =
+                totals[misses[static_cast<std::size_t>(m)]];
+    for (int k = 0; k < count; ++k) {
+        const auto found = purchasetotals.find(keyof(purchases[k]));
+        assert(found != purchasetotals.end());
+        totals[k] = found->second;
+        if (totals[k] < keepbelow)
+            return k + 1;
+    }
+    return count;
 }
 
 void trialcrew::judgepurchases(const purchase *purchases, int count, const judgefunction &judge,

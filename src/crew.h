@@ -50,22 +50,26 @@ public:
     // leader's base with the entries at `alsorented` rented too.
     struct aheadtrial {
         rentstruct named{};
+        int iteration = 0; // how many iterations past the one in hand it is for
         const std::vector<int> *alsorented = nullptr;
         // The entries rented at the later iterations that try `named` too,
         // each set holding the one before: a plan that serves an entry of
         // one of them differs from that iteration on, so the trial is
         // evaluated again with the first such set rented.
         std::vector<const std::vector<int> *> later;
-        std::int64_t total = 0;            // filled in
-        std::vector<std::uint64_t> served; // filled in: bit per position served
+        bool evaluated = false;            // filled in: not left out past a winner
+        std::int64_t total = 0;            // filled in where evaluated
+        std::vector<std::uint64_t> served; // likewise: bit per position served
         int again = -1;              // filled in: the set of `later` evaluated again with, or -1
         std::int64_t againtotal = 0; // filled in where again >= 0
         std::vector<std::uint64_t> againserved; // likewise
     };
     // Evaluates trials[k] for every k < count side by side on the followers,
-    // as the leader's evaluaterentwith would; neither the leader nor its memo
-    // is touched.
-    void evaluateahead(trialengine &leader, aheadtrial *trials, int count);
+    // as the leader's evaluaterentwith would, in the order of their
+    // iterations; those for iterations after one with a total below
+    // `winbelow` (a winner, which changes the base) are left out. Neither the
+    // leader nor its memo is touched.
+    void evaluateahead(trialengine &leader, aheadtrial *trials, int count, std::int64_t winbelow);
 
     // ---- Purchase trials ----
     // One purchase to evaluate against the leader's base: a car of `type`
@@ -75,9 +79,12 @@ public:
         CarStatType record{};
     };
     // totals[k] = the total of the base plan the followers took last
-    // (follow) with purchases[k] alone bought; the leader is not touched.
-    // A type bought on one day is evaluated once per base.
-    void evaluatepurchases(const purchase *purchases, int count, std::int64_t *totals);
+    // (follow) with purchases[k] alone bought, for each k below the count
+    // returned: up to the first purchase whose total is below `keepbelow`,
+    // which would be kept, or all. The leader is not touched. A type bought
+    // on one day is evaluated once per base.
+    int evaluatepurchases(const purchase *purchases, int count, std::int64_t keepbelow,
+                          std::int64_t *totals);
     // Purchases judged by more than one trial each: for each k < count, a
     // follower takes the base the followers took last (follow) with
     // purchases[k] bought as a base of its own, and judge(k, engine, wanted)
@@ -93,6 +100,8 @@ public:
                         std::vector<char> &ran);
 
     // ---- Statistics ----
+    // Purchases evaluated past one found kept in the same batch.
+    long long purchasesleftover() const { return leftover; }
     long long trialsteps() const;
     long long replays() const;
 
@@ -123,6 +132,8 @@ private:
     bool synced = false; // the followers hold the leader's base
     // Scratch of one batch.
     std::vector<int> misses;
+    std::vector<char> missran; // per miss: evaluated, not left out past a kept one
+    long long leftover = 0;
     std::vector<int> behind; // followers past what a commit rewrites
     // Purchase totals of the current base by (type, day); cleared by sync.
     std::unordered_map<std::int64_t, std::int64_t> purchasetotals;

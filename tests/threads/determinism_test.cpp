@@ -90,8 +90,9 @@ INSTANTIATE_TEST_SUITE_P(Generated, EveryThreadCount, ::testing::ValuesIn(kCases
 // with many candidates an iteration, evaluated ahead, and with one (window
 // 0), planned on the planner's engine while the crew holds its base. The
 // plan, the trial count and what the planner remembers of its trials end as
-// on one thread, and where trials are evaluated ahead some were dropped at a
-// winner, so the case reaches past one.
+// on one thread, and where trials are evaluated ahead some were taken past a
+// winner and dropped there (or left out once their batch found it), so the
+// case reaches past one.
 struct AheadCase {
     const char *name;
     const char *profile;
