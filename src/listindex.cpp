@@ -19,19 +19,16 @@ bool listindex::refresh(OrderListClass &list) {
 void listindex::name() const {
     if (named)
         return;
-    firstposition.clear();
-    keyspan.clear();
-    // Sized once, instead of rehashing as they grow.
-    firstposition.reserve(nodes.size());
-    keyspan.reserve(nodes.size());
+    firstposition.reset(nodes.size());
+    keyspan.reset(nodes.size());
     for (std::size_t k = 0; k < nodes.size(); ++k) {
         const orderstruct *entry = nodes[k];
         const int position = static_cast<int>(k);
-        firstposition.try_emplace(entry->onumber, position);
-        auto [it, fresh] =
-            keyspan.try_emplace(entrykey(entry->onumber, entry->index), Span{position, position});
+        firstposition.tryemplace(static_cast<std::uint32_t>(entry->onumber), position);
+        auto [span, fresh] =
+            keyspan.tryemplace(entrykey(entry->onumber, entry->index), Span{position, position});
         if (!fresh)
-            it->second.last = position;
+            span->last = position;
     }
     named = true;
 }
@@ -43,14 +40,14 @@ int listindex::positionof(const orderstruct *entry) const {
 
 int listindex::firstof(int onumber) const {
     name();
-    const auto it = firstposition.find(onumber);
-    return it != firstposition.end() ? it->second : -1;
+    const int *first = firstposition.find(static_cast<std::uint32_t>(onumber));
+    return first != nullptr ? *first : -1;
 }
 
 Span listindex::spanof(const rentstruct &entry) const {
     name();
-    const auto it = keyspan.find(entrykey(entry.onumber, entry.index));
-    return it != keyspan.end() ? it->second : Span{0, -1};
+    const Span *span = keyspan.find(entrykey(entry.onumber, entry.index));
+    return span != nullptr ? *span : Span{0, -1};
 }
 
 void listindex::unallocated(std::vector<int> &positions) const {
