@@ -673,7 +673,7 @@ void companyclass::planrentsahead(const ovlsetarray &ovlset, int numoverlap, int
         for (std::size_t k = 0; k < aheadtrials.size(); ++k) {
             aheadtrials[k].alsorented = &aheadalso[static_cast<std::size_t>(aheadat[k])];
             for (const int d : aheadrecur[k])
-                aheadtrials[k].later.push_back(&aheadalso[static_cast<std::size_t>(d)]);
+                aheadtrials[k].later.push_back({d, &aheadalso[static_cast<std::size_t>(d)]});
         }
         crew->evaluateahead(engine, aheadtrials.data(), static_cast<int>(aheadtrials.size()),
                             winbelow);

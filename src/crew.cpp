@@ -72,7 +72,7 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
             for (int seen = cutoff.load(); t.total < winbelow && t.iteration < seen &&
                                            !cutoff.compare_exchange_weak(seen, t.iteration);)
                 ;
-            evaluateagain(f, t);
+            evaluateagain(f, t, cutoff.load());
         }
         f.engine.stepback(until);
     });
@@ -81,12 +81,14 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
 // Found here rather than when the leader reaches the later iteration, which
 // would take a batch of its own for it. The trial's plan serves none of its
 // own rented entries, which each later set holds.
-void trialcrew::evaluateagain(follower &f, aheadtrial &t) {
+void trialcrew::evaluateagain(follower &f, aheadtrial &t, int cutoff) {
     t.again = -1;
     for (std::size_t j = 0; j < t.later.size(); ++j) {
-        const std::vector<int> &rented = *t.later[j];
+        const std::vector<int> &rented = *t.later[j].rented;
         if (!anypositionbit(t.served, rented))
             continue;
+        if (t.later[j].iteration > cutoff)
+            return;
         t.again = static_cast<int>(j);
         t.againtotal = f.engine.evaluaterentwith(t.named, rented, t.againserved);
         f.engine.takeback();

@@ -52,11 +52,16 @@ public:
         rentstruct named{};
         int iteration = 0; // how many iterations past the one in hand it is for
         const std::vector<int> *alsorented = nullptr;
-        // The entries rented at the later iterations that try `named` too,
-        // each set holding the one before: a plan that serves an entry of
-        // one of them differs from that iteration on, so the trial is
-        // evaluated again with the first such set rented.
-        std::vector<const std::vector<int> *> later;
+        // The later iterations that try `named` too, with the entries rented
+        // at each, each set holding the one before: a plan that serves an
+        // entry of one of them differs from that iteration on, so the trial
+        // is evaluated again with the first such set rented, unless that
+        // iteration lies past a winner the batch has found.
+        struct lateruse {
+            int iteration = 0;
+            const std::vector<int> *rented = nullptr;
+        };
+        std::vector<lateruse> later;
         bool evaluated = false;            // filled in: not left out past a winner
         std::int64_t total = 0;            // filled in where evaluated
         std::vector<std::uint64_t> served; // likewise: bit per position served
@@ -128,7 +133,7 @@ private:
     worker_pool pool;
     bool buildfollower(int worker);
     void catchup(const trialengine &leader, int worker);
-    static void evaluateagain(follower &f, aheadtrial &t);
+    static void evaluateagain(follower &f, aheadtrial &t, int cutoff);
     bool synced = false; // the followers hold the leader's base
     // Scratch of one batch.
     std::vector<int> misses;
