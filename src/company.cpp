@@ -155,8 +155,14 @@ void companyclass::Plan(char subschar) {
     setshop(tempsolution, glob.glmcap);
     Initialize(bestsolution, true);
     Initialize(tempsolution, true);
+    // Both lists are read from one file: the second takes the first's sorted
+    // order instead of being sorted again.
+    const bool alike = tempsolution.OrderList.sameorderdata(bestsolution.OrderList);
     bestsolution.OrderList.sort();
-    tempsolution.OrderList.sort();
+    if (alike)
+        tempsolution.OrderList.takeorderdata(bestsolution.OrderList);
+    else
+        tempsolution.OrderList.sort();
     numrent = 0;
     Allocate(bestsolution, rentset.data(), numrent);
     crew = takecrew();

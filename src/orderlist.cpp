@@ -52,6 +52,31 @@ void OrderListClass::setstate(porderstruct chnode, const orderstruct &chstruct) 
     chnode->alloc = chstruct.alloc;
 }
 
+bool OrderListClass::sameorderdata(const OrderListClass &other) const {
+    if (numorder != other.numorder)
+        return false;
+    for (const orderstruct *mine = Head, *theirs = other.Head; mine != nullptr;
+         mine = mine->next, theirs = theirs->next) {
+        if (mine->onumber != theirs->onumber || mine->index != theirs->index ||
+            mine->sttime != theirs->sttime || mine->endtime != theirs->endtime ||
+            mine->require != theirs->require || mine->alloc != theirs->alloc ||
+            mine->car[0] != theirs->car[0])
+            return false;
+        for (int i = 1; i <= mine->car[0]; ++i)
+            if (mine->car[i] != theirs->car[i])
+                return false;
+    }
+    return true;
+}
+
+void OrderListClass::takeorderdata(const OrderListClass &other) {
+    for (porderstruct mine = Head, theirs = other.Head; mine != nullptr && theirs != nullptr;
+         mine = mine->next, theirs = theirs->next)
+        setstate(mine, *theirs);
+    ++changes;
+    Current = Tail;
+}
+
 void OrderListClass::swap(porderstruct a, porderstruct b) {
     orderstruct first = getstate(a);
     orderstruct second = getstate(b);

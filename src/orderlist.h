@@ -38,6 +38,12 @@ public:
     // Ascending sttime by selection sort over positions; ties keep the first met.
     void sort();
     void swap(porderstruct a, porderstruct b);
+    // Whether `other` holds the same order data in the same order.
+    bool sameorderdata(const OrderListClass &other) const;
+    // Takes the order data of `other`, which holds as many entries, node by
+    // node: what sorting gives a list that held the same data as `other`
+    // before `other` was sorted, without the sort's passes.
+    void takeorderdata(const OrderListClass &other);
     // The design's operations on the cursor's alloc flag; the planner writes
     // the flag through Current instead.
     void allocate() { Current->alloc = true; }

@@ -71,6 +71,50 @@ TEST(OrderListSort, SingleNodeKeepsTheCursor) {
     EXPECT_EQ(list.Current, only);
 }
 
+// A list holding the same data as another before it was sorted ends as
+// sorting it would leave it, ties and acceptable-type lists included; one
+// that differs anywhere is told apart.
+TEST(OrderListSort, TakingASortedListsDataEqualsSortingTheSameData) {
+    const std::vector<std::pair<int, int>> cases[] = {
+        {{'A', 5}, {'B', 5}, {'C', 3}},
+        {{'A', 9}, {'B', 1}, {'C', 4}, {'D', 1}},
+        {{'A', 2}, {'B', 2}, {'C', 2}},
+    };
+    const auto fill = [](OrderListClass &list, const std::vector<std::pair<int, int>> &input) {
+        for (std::size_t k = 0; k < input.size(); ++k) {
+            orderstruct node = order(input[k].first, input[k].second);
+            node.car[0] = 2;
+            node.car[2] = static_cast<int>(k) + 3; // tells equal start times apart
+            list.add(node);
+        }
+    };
+    const auto data = [](OrderListClass &list) {
+        std::vector<std::vector<int>> rows;
+        for (orderstruct *node : testutil::entries(list))
+            rows.push_back({node->onumber, node->sttime, node->car[0], node->car[1], node->car[2]});
+        return rows;
+    };
+    for (const auto &input : cases) {
+        OrderListClass first, second, sorted;
+        fill(first, input);
+        fill(second, input);
+        fill(sorted, input);
+        ASSERT_TRUE(second.sameorderdata(first));
+        first.sort();
+        sorted.sort();
+        second.takeorderdata(first);
+        EXPECT_EQ(data(second), data(sorted));
+        EXPECT_TRUE(second.last());
+    }
+    OrderListClass one, other, shorter;
+    fill(one, cases[1]);
+    fill(other, cases[1]);
+    fill(shorter, cases[0]);
+    testutil::entries(other).back()->car[2] = 99;
+    EXPECT_FALSE(other.sameorderdata(one));
+    EXPECT_FALSE(shorter.sameorderdata(one));
+}
+
 TEST(OrderListSwap, MovesOrderDataButNotCarLinksOrPosition) {
     OrderListClass list;
     orderstruct a = order(1, 5);
