@@ -234,6 +234,18 @@ private:
         std::vector<int> blockkeepfirst;
         std::vector<int> blockkeeplast;
         std::vector<std::uint64_t> typebits;
+        // Per block, a bit per position where the base rented an entry (one
+        // the rent set does not name) whose search reads one type alone, and
+        // per type and block (as typebits) bounds over those positions of the
+        // type: the most shopfrom, the least days rented and the latest start
+        // day (no position: bounds every test passes).
+        struct AloneBounds {
+            int shopfrom = std::numeric_limits<int>::min();
+            int duration = std::numeric_limits<int>::max();
+            int day = std::numeric_limits<int>::min();
+        };
+        std::vector<std::uint64_t> alonebits;
+        std::vector<AloneBounds> alone;
         // Every record reads as a rented one until it is described.
         void resize(std::size_t count) {
             constexpr int kNever = std::numeric_limits<int>::max();
@@ -248,6 +260,8 @@ private:
             blockkeepfirst.assign(blocks, kNever);
             blockkeeplast.assign(blocks, kNone);
             typebits.assign(static_cast<std::size_t>(kMaxCarTypes + 1) * blocks, 0);
+            alonebits.assign(blocks, 0);
+            alone.assign(static_cast<std::size_t>(kMaxCarTypes + 1) * blocks, AloneBounds{});
         }
     };
     // What making the base's step on a trial writes, in a few bytes.
@@ -322,6 +336,19 @@ private:
         int last = -1;
         int lastserved = -1;
     } also;
+    // Per type with differing cars: of its cars in order of AvailableTime,
+    // how many are free by the day of the step last tested (the days of the
+    // steps a trial tests never go back), their most LeftTime (a full
+    // allowance counting as endless) and the next one's AvailableTime. Set
+    // up by restartfree wherever the type's cars change, moved on by freeleft.
+    struct FreeCars {
+        std::size_t place = 0;
+        int left = 0;
+        int next = 0;
+    };
+    std::array<FreeCars, kMaxCarTypes + 1> freecars{};
+    // The same for the blocks whose bounds the scan asks about (alonewait).
+    std::array<FreeCars, kMaxCarTypes + 1> blockfreecars{};
     // The cars as the trial in hand found them, which it gives back on undo.
     CarStatArray startcars{};
     // The trial last evaluated: how to run it again, and whether it is run.
@@ -481,6 +508,7 @@ private:
     void resetstamps();
     void describestep(int position);
     void summarizeblock(std::size_t block);
+    void summarizealone(std::size_t block, std::uint32_t types);
     void setbasestep(int position, const StepLog &log);
     void markrented(const rentstruct &named);
     void rewrote(int from);
@@ -526,13 +554,16 @@ private:
     bool keepunchanged(int position) const;
     void replayrun(int from, int to);
     Decision decide(int position, Choice &choice);
-    bool markedcarswait(int position) const;
+    bool markedcarswait(int position);
+    bool alonewait(int type, std::size_t block);
+    int freeleft(FreeCars &free, int type, int day);
     bool differingcarswait(int position);
     bool differingcarslose(int position);
     bool differingcarwins(int position, Choice &choice);
     int latestrunof(int type, int number, int day);
     bool knownnorun(int type, int number, int day) const;
     void placebrief(int type, int number, bool listed, bool differs);
+    void restartfree(int type);
     bool markedon(int type, int number, int day) const;
     void markday(int type, int number, int day);
     void summarizemarked(int type);

@@ -92,6 +92,7 @@ void trialengine::describestep(int position) {
     const int keeplast = rented ? kNever : log.keeplast;
     const std::uint32_t searched = rented ? 0 : table->searched[position];
     const std::size_t block = static_cast<std::size_t>(position) / 64;
+    const std::uint32_t searchedbefore = scan.searched[position];
     for (std::uint32_t types = scan.searched[position] ^ searched; types != 0; types &= types - 1)
         scan.typebits[static_cast<std::size_t>(std::countr_zero(types)) * scan.blocks + block] ^=
             std::uint64_t{1} << (position % 64);
@@ -143,6 +144,33 @@ void trialengine::describestep(int position) {
         ownlog.booked[position / 64] |= bit;
     else
         ownlog.booked[position / 64] &= ~bit;
+    auto alonetype = [](std::uint32_t types) { return (types & (types - 1)) == 0 ? types : 0; };
+    const std::uint32_t alone = log.allocated ? 0 : alonetype(searched);
+    if (alone != 0)
+        scan.alonebits[block] |= bit;
+    else
+        scan.alonebits[block] &= ~bit;
+    if ((alone | alonetype(searchedbefore)) != 0)
+        summarizealone(block, alone | alonetype(searchedbefore));
+}
+
+// The bounds of the block's rented positions that search one of `types` alone.
+void trialengine::summarizealone(std::size_t block, std::uint32_t types) {
+    ScanColumns &scan = ownlog.scan;
+    for (; types != 0; types &= types - 1) {
+        const int type = std::countr_zero(types);
+        ScanColumns::AloneBounds bounds;
+        std::uint64_t bits = scan.alonebits[block] &
+                             scan.typebits[static_cast<std::size_t>(type) * scan.blocks + block];
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t k = block * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            const EntryView &entry = table->views[k];
+            bounds.shopfrom = std::max(bounds.shopfrom, scan.shopfrom[k]);
+            bounds.duration = std::min(bounds.duration, entry.endtime - entry.sttime);
+            bounds.day = std::max(bounds.day, entry.sttime);
+        }
+        scan.alone[static_cast<std::size_t>(type) * scan.blocks + block] = bounds;
+    }
 }
 
 void trialengine::summarizeblock(std::size_t block) {

@@ -96,8 +96,21 @@ void trialengine::check() const {
             int keepfirst = kNever;
             int keeplast = std::numeric_limits<int>::min();
             std::array<std::uint64_t, kMaxCarTypes + 1> bits{};
+            std::uint64_t alonebits = 0;
+            std::array<ScanColumns::AloneBounds, kMaxCarTypes + 1> alone{};
             for (int k = static_cast<int>(block) * 64;
                  k < std::min(count, static_cast<int>(block) * 64 + 64); ++k) {
+                const std::uint32_t searched = scan.searched[k];
+                if (!base->steps[k].allocated && searched != 0 &&
+                    (searched & (searched - 1)) == 0) {
+                    alonebits |= std::uint64_t{1} << (k % 64);
+                    ScanColumns::AloneBounds &bounds =
+                        alone[static_cast<std::size_t>(std::countr_zero(searched))];
+                    const EntryView &entry = table->views[static_cast<std::size_t>(k)];
+                    bounds.shopfrom = std::max(bounds.shopfrom, scan.shopfrom[k]);
+                    bounds.duration = std::min(bounds.duration, entry.endtime - entry.sttime);
+                    bounds.day = std::max(bounds.day, entry.sttime);
+                }
                 shopfrom = std::min(shopfrom, scan.shopfrom[k]);
                 const bool window =
                     scan.keepfirst[k] != kNever && scan.keepfirst[k] <= scan.keeplast[k];
@@ -113,9 +126,18 @@ void trialengine::check() const {
                         scan.blockkeepfirst[block] == keepfirst &&
                         scan.blockkeeplast[block] == keeplast,
                     "a block's bounds differ from its scan records");
-            for (int t = 0; t <= kMaxCarTypes; ++t)
-                require(scan.typebits[static_cast<std::size_t>(t) * scan.blocks + block] == bits[t],
+            for (int t = 0; t <= kMaxCarTypes; ++t) {
+                const std::size_t at = static_cast<std::size_t>(t) * scan.blocks + block;
+                require(scan.typebits[at] == bits[t],
                         "a block's bits of searched types differ from its scan records");
+                const ScanColumns::AloneBounds &bounds = alone[static_cast<std::size_t>(t)];
+                require(scan.alone[at].shopfrom == bounds.shopfrom &&
+                            scan.alone[at].duration == bounds.duration &&
+                            scan.alone[at].day == bounds.day,
+                        "a block's bounds of rented steps searching one type are stale");
+            }
+            require(scan.alonebits[block] == alonebits,
+                    "a block's bits of rented steps searching one type are stale");
         }
     }
 

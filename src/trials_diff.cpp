@@ -54,6 +54,7 @@ void trialengine::starttrial(int extratype) {
         diff.typemask = 1u << extratype;
         diff.cars = 1;
         placebrief(extratype, carsdata[extratype].Stock, false, true);
+        restartfree(extratype);
     }
 }
 
@@ -81,6 +82,7 @@ void trialengine::touchcar(int type, int number, const CarStatType *basestate, b
     if (now != diff.cardiffers[slot] || changed) {
         const bool extra = type == diff.extra && number == carsdata[type].Stock;
         placebrief(type, number, diff.cardiffers[slot] != 0 || extra, now || extra);
+        restartfree(type);
     }
     diff.cars += now - diff.cardiffers[slot];
     diff.pertype[type] += now - diff.cardiffers[slot];
@@ -134,6 +136,16 @@ void trialengine::placebrief(int type, int number, bool listed, bool differs) {
     }
     if (wasmarked || differs)
         summarizemarked(type);
+}
+
+// A trial's positions only go forward, so the cars free by a tested step's
+// day change only where the type's cars do.
+void trialengine::restartfree(int type) {
+    const std::vector<Differences::CarBrief> &cars = diff.bytime[type];
+    const FreeCars none{0, std::numeric_limits<int>::min(),
+                        cars.empty() ? std::numeric_limits<int>::max() : cars.front().available};
+    freecars[static_cast<std::size_t>(type)] = none;
+    blockfreecars[static_cast<std::size_t>(type)] = none;
 }
 
 // Whether the car is known, as it stands, to find no run before `day`, found

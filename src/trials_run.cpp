@@ -71,9 +71,11 @@ public:
     // The first position from `from` on, before `count`, that fails the test
     // and then `holds` (a finer test, which may note what it finds). Inside a
     // block that passes its bounds, `holdsinblock(position, served)` stands
-    // for `holds`, told whether the base served the position.
-    template <typename Holds, typename InBlock>
-    int firstslow(int from, int count, Holds holds, InBlock holdsinblock) const {
+    // for `holds`, told whether the base served the position, and is asked
+    // only at the positions `typebitsin(type, block)` leaves of each type's.
+    template <typename Holds, typename InBlock, typename TypeBits>
+    int firstslow(int from, int count, Holds holds, InBlock holdsinblock,
+                  TypeBits typebitsin) const {
         // The block `from` lies in is tested position by position, so that a
         // scan that ends soon does not pay for a block's summary.
         const int firstend = std::min(count, from / 64 * 64 + 64);
@@ -89,9 +91,7 @@ public:
                  blocks.keeplast[block] < firsttrialonly)) {
                 std::uint64_t bits = 0;
                 for (std::uint32_t types = typemask; types != 0; types &= types - 1)
-                    bits |= blocks.typebits[static_cast<std::size_t>(std::countr_zero(types)) *
-                                                blocks.count +
-                                            block];
+                    bits |= typebitsin(std::countr_zero(types), block);
                 const std::uint64_t served = blocks.served[block];
                 for (bits &= ~std::uint64_t{0} << (k % 64); bits != 0; bits &= bits - 1) {
                     const int place = std::countr_zero(bits);
@@ -270,7 +270,27 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
         [this](int position, bool served) __attribute__((always_inline)) {
             return served ? differingcarslose(position)
                           : markedcarswait(position) || differingcarswait(position);
+        },
+        [ this, &scan ](int type, std::size_t block) __attribute__((always_inline)) {
+            const std::uint64_t bits =
+                scan.typebits[static_cast<std::size_t>(type) * scan.blocks + block];
+            return (bits & scan.alonebits[block]) != 0 && alonewait(type, block)
+                       ? bits & ~scan.alonebits[block]
+                       : bits;
         });
+}
+
+// Whether every step of the block where the base rented an entry that
+// searches `type` alone passes markedcarswait's test of the type: from the
+// block's bounds of those steps, with the cars free by the latest of their
+// days. The blocks a scan asks about come in list order, so their days
+// never go back.
+[[gnu::always_inline]] inline bool trialengine::alonewait(int type, std::size_t block) {
+    const ScanColumns::AloneBounds &bounds =
+        base->scan.alone[static_cast<std::size_t>(type) * base->scan.blocks + block];
+    return work->maintshop.Maintenance && diff.bytime[type].front().available >= bounds.shopfrom &&
+           freeleft(blockfreecars[static_cast<std::size_t>(type)], type, bounds.day) <
+               bounds.duration;
 }
 
 // Whether the trial makes the base's step at `position`: the base's car is in
@@ -390,16 +410,22 @@ Best trialengine::basechoice(int position) const {
 // the entry's day is one marked that day that needs maintenance and lowers no
 // shopfrom, as differingcarswait finds when it skips them, so the rent stands
 // as logged. Most steps the scan tests are such, so this is kept inline.
-[[gnu::always_inline]] inline bool trialengine::markedcarswait(int position) const {
+[[gnu::always_inline]] inline bool trialengine::markedcarswait(int position) {
     if (!work->maintshop.Maintenance)
         return false;
     const EntryView &entry = table->views[position];
     const int day = entry.sttime;
     const int duration = entry.endtime - day;
     const int shopfrom = base->scan.shopfrom[position];
-    for (std::uint32_t types = base->scan.searched[position] & diff.typemask; types != 0;
-         types &= types - 1) {
+    const std::uint32_t searched = base->scan.searched[position];
+    const bool onetype = (searched & (searched - 1)) == 0;
+    for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
+        // Each needs maintenance and is free no earlier than the start of
+        // the base's window without a run (see differingcarswait).
+        if (onetype && diff.bytime[type].front().available >= shopfrom &&
+            freeleft(freecars[static_cast<std::size_t>(type)], type, day) < duration)
+            continue;
         const Differences::MarkedCars &marked = diff.marked[type];
         if (!marked.alllose(day, duration, shopfrom))
             return false;
@@ -411,6 +437,24 @@ Best trialengine::basechoice(int position) const {
     return true;
 }
 
+// The most LeftTime among the differing cars of `type` free by `day`, a full
+// allowance counting as endless; the lowest int where none is.
+[[gnu::always_inline]] inline int trialengine::freeleft(FreeCars &free, int type, int day) {
+    if (free.next <= day) {
+        const std::vector<Differences::CarBrief> &cars = diff.bytime[type];
+        const int utime = carsdata[type].Utime;
+        do {
+            const Differences::CarBrief &car = cars[free.place];
+            free.left =
+                std::max(free.left, car.left == utime ? std::numeric_limits<int>::max() : car.left);
+            ++free.place;
+            free.next = free.place < cars.size() ? cars[free.place].available
+                                                 : std::numeric_limits<int>::max();
+        } while (free.next <= day);
+    }
+    return free.left;
+}
+
 // differingcarslose where the base rented, which every car would beat: each
 // differing car free by the entry's day must need maintenance and find no run.
 bool trialengine::differingcarswait(int position) {
@@ -420,13 +464,21 @@ bool trialengine::differingcarswait(int position) {
     const bool shop = work->maintshop.Maintenance;
     const int baseshopfrom = base->steps[position].shopfrom;
     int shopfrom = baseshopfrom;
-    for (std::uint32_t types = base->scan.searched[position] & diff.typemask; types != 0;
-         types &= types - 1) {
+    const std::uint32_t searched = base->scan.searched[position];
+    // With one type searched, the base's shopfrom starts a window of that
+    // type's shop at this step that holds no run, and the trial's shop here
+    // holds no more free cells there (this is asked only where the shop reads
+    // as in the base), so a car free from then on finds none without asking.
+    const int norunfrom = (searched & (searched - 1)) == 0 ? baseshopfrom : day + 1;
+    for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         const int utime = carsdata[type].Utime;
         auto waits = [&](const Differences::CarBrief &car) {
-            if (!shop || car.left >= duration || car.left == utime ||
-                latestrunof(type, car.number, day) >= car.available)
+            if (!shop || car.left >= duration || car.left == utime)
+                return false;
+            if (car.available >= norunfrom)
+                return true;
+            if (latestrunof(type, car.number, day) >= car.available)
                 return false;
             shopfrom = std::min(shopfrom, car.available);
             return true;
