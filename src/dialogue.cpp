@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iostream>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -81,6 +82,10 @@ public:
     // Forgets the rest of a line typed ahead, once one of its answers is refused.
     void dropahead() { pending_.clear(); }
 
+    // Why standard input stopped giving bytes where it could not be read (a
+    // folder, a closed or write-only descriptor), or 0 where it ended.
+    int readerror() const { return readerror_; }
+
 private:
     // The next byte of input. A byte order mark that an editor put at the
     // start of an answers file is skipped: it would begin the problem file's
@@ -90,7 +95,7 @@ private:
             started_ = true;
             static constexpr char kMark[] = "\xef\xbb\xbf";
             for (const char m : std::string_view(kMark)) {
-                const int c = in_.get();
+                const int c = take();
                 if (c != EOF)
                     carry_ += static_cast<char>(c);
                 if (c != static_cast<unsigned char>(m))
@@ -101,7 +106,17 @@ private:
         }
         if (carried_ < carry_.size())
             return static_cast<unsigned char>(carry_[carried_++]);
-        return in_.get();
+        return take();
+    }
+
+    // A byte of the stream; standard input is read through the C stream,
+    // whose error flag tells a failed read from the end.
+    int take() {
+        errno = 0;
+        const int c = in_.get();
+        if (c == EOF && readerror_ == 0 && &in_ == &std::cin && std::ferror(stdin) != 0)
+            readerror_ = errno != 0 ? errno : EIO;
+        return c;
     }
 
     Got nextword(std::string &word) {
@@ -152,6 +167,7 @@ private:
     bool started_ = false;
     std::string carry_;       // bytes read to look for the mark, still to be answered
     std::size_t carried_ = 0; // of carry_, those taken
+    int readerror_ = 0;
 };
 
 // Asks `q` until an answer passes `check`, which returns why it refuses one
@@ -167,6 +183,9 @@ std::string ask(AnswerSource &source, std::ostream &out, const Question &q, Chec
         if (got == AnswerSource::Got::emptyline)
             continue;
         out << '\n' << std::flush; // a message starts on a line of its own
+        if (got == AnswerSource::Got::end && source.readerror() != 0)
+            throw InputError(std::string("standard input cannot be read: ") +
+                             std::strerror(source.readerror()) + ".");
         if (got == AnswerSource::Got::end)
             throw InputError(sentence(q, "is missing: the input ended before it"));
         const std::string why = got == AnswerSource::Got::toolong ? kTooLong : check(word);

@@ -362,6 +362,31 @@ TEST_F(BadInput, EndlessAnswerIsRefusedWithAShortMessage) {
     EXPECT_EQ(err, "fleetplan: Answer 1 (problem file name) is longer than 4096 characters.\n");
 }
 
+// Standard input that cannot be read is named as such, not taken for input
+// that ended before the first answer.
+TEST_F(BadInput, StandardInputThatCannotBeReadIsNamedWithTheReason) {
+    const struct {
+        const char *redirect;
+        const char *said;
+    } cases[] = {
+        {"< /", "Is a directory"},
+        {"<&-", "Bad file descriptor"},
+        {"0> ../written", "Bad file descriptor"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.redirect);
+        const auto before = snapshot(dir);
+        const std::string command = "cd '" + dir.string() + "' && exec '" FLEETPLAN_BINARY "' " +
+                                    c.redirect + " > ../stdout 2> ../stderr";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        EXPECT_EQ(readfile(base / "stderr"),
+                  std::string("fleetplan: standard input cannot be read: ") + c.said + ".\n");
+        EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachAnswer, AnswerFault, testing::ValuesIn(kRefusedAnswers),
                          [](const testing::TestParamInfo<Answers> &info) {
                              return std::string(info.param.name);
