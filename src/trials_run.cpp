@@ -529,6 +529,20 @@ bool trialengine::differingcarslose(int position) {
         if (best.have && std::min(ready, serviced) > best.cost)
             return false;
         const int utime = carsdata[type].Utime;
+        const std::vector<Differences::CarBrief> &cars = diff.bytime[type];
+        // Where the choice costs what a car of the type that needs no
+        // maintenance does, and maintenance costs more, only such a car with
+        // no more LeftTime could beat it, and the others lower no shopfrom.
+        if (best.have && ready == best.cost && serviced > ready) {
+            for (const Differences::CarBrief &car : cars) {
+                if (car.available > day)
+                    break;
+                if (car.left <= best.left && (!shop || car.left >= duration || car.left == utime) &&
+                    best.beatenby(ready, car.left, candidaterank(place, car.number)))
+                    return true;
+            }
+            return false;
+        }
         // Whether the differing car would beat the base's choice.
         auto beats = [&](const Differences::CarBrief &car) {
             const int left = car.left;
@@ -549,7 +563,6 @@ bool trialengine::differingcarslose(int position) {
         const Differences::MarkedCars &marked = diff.marked[type];
         const bool skipmarked = shop && marked.alllose(day, duration, shopfrom);
         // The cars come in order of AvailableTime.
-        const std::vector<Differences::CarBrief> &cars = diff.bytime[type];
         if (skipmarked) {
             for (std::uint64_t bits = diff.unmarked[type]; bits != 0; bits &= bits - 1) {
                 const Differences::CarBrief &car = cars[std::countr_zero(bits)];
