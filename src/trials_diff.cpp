@@ -106,18 +106,19 @@ void trialengine::placebrief(int type, int number, bool listed, bool differs) {
     auto put = [&](std::size_t place, const Differences::CarBrief &car) {
         cars[place] = car;
         diff.timeplace[carslot(type, car.number)] = static_cast<int>(place);
-        const std::uint64_t bit = std::uint64_t{1} << place;
-        if (markday >= 0 && car.markedday == markday)
-            unmarked &= ~bit;
-        else
-            unmarked |= bit;
+    };
+    // The places from..to-1; the cars that move keep their bits of unmarked,
+    // which move with them a word at a time.
+    auto places = [](std::size_t from, std::size_t to) {
+        return ((std::uint64_t{1} << to) - 1) & ~((std::uint64_t{1} << from) - 1);
     };
     if (!differs) {
         if (at < cars.size()) {
-            for (; at + 1 < cars.size(); ++at)
-                put(at, cars[at + 1]);
+            const std::size_t last = cars.size() - 1;
+            for (std::size_t k = at; k < last; ++k)
+                put(k, cars[k + 1]);
+            unmarked = (unmarked & ~places(at, last + 1)) | ((unmarked >> 1) & places(at, last));
             cars.pop_back();
-            unmarked &= ~(std::uint64_t{1} << cars.size());
         }
     } else {
         const CarStatType &state = work->cars[type][number];
@@ -126,11 +127,28 @@ void trialengine::placebrief(int type, int number, bool listed, bool differs) {
                                           marked ? markday : -1};
         if (at == cars.size())
             cars.push_back(brief);
-        for (; at > 0 && cars[at - 1].available > brief.available; --at)
-            put(at, cars[at - 1]);
-        for (; at + 1 < cars.size() && cars[at + 1].available < brief.available; ++at)
-            put(at, cars[at + 1]);
-        put(at, brief);
+        std::size_t to = at;
+        while (to > 0 && cars[to - 1].available > brief.available)
+            --to;
+        if (to == at)
+            while (to + 1 < cars.size() && cars[to + 1].available < brief.available)
+                ++to;
+        if (to < at) {
+            for (std::size_t k = at; k > to; --k)
+                put(k, cars[k - 1]);
+            unmarked =
+                (unmarked & ~places(to, at + 1)) | ((unmarked << 1) & places(to + 1, at + 1));
+        } else if (to > at) {
+            for (std::size_t k = at; k < to; ++k)
+                put(k, cars[k + 1]);
+            unmarked = (unmarked & ~places(at, to + 1)) | ((unmarked >> 1) & places(at, to));
+        }
+        put(to, brief);
+        const std::uint64_t bit = std::uint64_t{1} << to;
+        if (marked)
+            unmarked &= ~bit;
+        else
+            unmarked |= bit;
         if (!marked && !wasmarked)
             return;
     }
