@@ -148,6 +148,11 @@ void temporarymade(int guard, const char *path) {
     guards[guard].state = temporary;
 }
 
+void temporaryremoved(int guard) {
+    if (guard >= 0)
+        guards[guard].state = awaited;
+}
+
 int guarddirect(const char *name) {
     std::call_once(installed, install);
     const int k = claim();

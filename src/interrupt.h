@@ -21,6 +21,8 @@ void nameprogram(const char *program);
 // thread) are all taken, and the file is not guarded.
 int guardresult(const char *name);
 void temporarymade(int guard, const char *path);
+// The temporary file named last is removed again: the result awaits its own.
+void temporaryremoved(int guard);
 // Guards a result written straight into `name`, a file that is not a regular file.
 int guarddirect(const char *name);
 // The result is being written straight into its file: a stop now leaves part of it.

@@ -1,6 +1,8 @@
 #include "resultwriter.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +43,32 @@ bool followlinks(std::string &path) {
     return false;
 }
 
-void pausehalfway() {
-    const char *pause = std::getenv("FLEETPLAN_TEST_WRITE_PAUSE_MS");
+// Six letters and digits for a temporary file's name, new on every call.
+std::string temporarysuffix() {
+    static std::atomic<std::uint64_t> calls{0};
+    static constexpr char kSymbols[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t x = (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                      (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                      static_cast<std::uint64_t>(now.tv_nsec) ^
+                      (calls.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL;
+    x ^= x >> 30; // splitmix64's finaliser spreads every input bit
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBULL;
+    x ^= x >> 31;
+    std::string suffix(6, 'A');
+    for (char &c : suffix) {
+        c = kSymbols[x % 62];
+        x /= 62;
+    }
+    return suffix;
+}
+
+void pausefortest(const char *setting) {
+    const char *pause = std::getenv(setting);
     if (pause == nullptr)
         return;
     const long millis = std::strtol(pause, nullptr, 10);
@@ -118,37 +144,48 @@ void resulttarget::awaittemporary(unsigned mode, int owner, int group) {
     target = name;
     if (!followlinks(target))
         fail("cannot write", ELOOP);
+    // Guarded before the probe is made: a stop while it exists removes it too.
+    guard = guardresult(oneline(name).c_str());
     maketemporary();
+    pausefortest("FLEETPLAN_TEST_PROBE_PAUSE_MS");
     ::close(fd);
     fd = -1;
     ::unlink(temp.c_str());
+    temporaryremoved(guard);
     temp.clear();
     tempmode = mode;
     tempowner = owner;
     tempgroup = group;
     awaiting = true;
-    guard = guardresult(oneline(name).c_str());
 }
 
+// The guard is given the name before the file is made: a stop signal is
+// taken as the call that makes it returns, and mkstemp would name it only
+// after that, leaving the file behind.
 void resulttarget::maketemporary() {
     // A short name of its own, so a long result name cannot make it too long.
     const std::string folder = folderprefix(target);
-    std::string pattern = folder + ".fleetplan-XXXXXX";
-    fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        const int error = errno;
-        const std::string shown = folder.size() > 1 ? folder.substr(0, folder.size() - 1)
-                                  : folder.empty()  ? std::string(".")
-                                                    : folder;
-        fail("cannot create a file in its folder " + shown, error);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const std::string path = folder + ".fleetplan-" + temporarysuffix();
+        temporarymade(guard, path.c_str());
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            temp = path;
+            return;
+        }
+        error = errno;
+        temporaryremoved(guard);
     }
-    temp = pattern;
+    const std::string shown = folder.size() > 1 ? folder.substr(0, folder.size() - 1)
+                              : folder.empty()  ? std::string(".")
+                                                : folder;
+    fail("cannot create a file in its folder " + shown, error);
 }
 
 void resulttarget::createtemporary() {
     awaiting = false;
     maketemporary();
-    temporarymade(guard, temp.c_str());
     // Only root can give the file back to another owner; anyone else keeps it.
     if (tempowner >= 0 && ::geteuid() == 0) {
         [[maybe_unused]] const int ignored =
@@ -167,7 +204,7 @@ void resulttarget::write(const std::string &text) {
     const std::size_t half = text.size() / 2;
     int error = writeall(fd, text.data(), half);
     if (error == 0) {
-        pausehalfway();
+        pausefortest("FLEETPLAN_TEST_WRITE_PAUSE_MS");
         error = writeall(fd, text.data() + half, text.size() - half);
     }
     if (error == 0 && !temp.empty() && ::fsync(fd) != 0)

@@ -17,7 +17,9 @@
 // removed when the result is abandoned and on the signals interrupt.h names.
 //
 // For tests, FLEETPLAN_TEST_WRITE_PAUSE_MS pauses the write that many
-// milliseconds halfway, so a signal can be sent while it is under way.
+// milliseconds halfway, so a signal can be sent while it is under way, and
+// FLEETPLAN_TEST_PROBE_PAUSE_MS pauses while the file made to see that the
+// folder takes files exists.
 class resulttarget {
 public:
     resulttarget() = default;

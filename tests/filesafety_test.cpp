@@ -779,11 +779,27 @@ bool writehalfway(const fs::path &dir) {
     return temporarieshalfway(dir, 1);
 }
 
-Launch slowedwrite() {
+// A run that pauses for a minute where `pause` (a FLEETPLAN_TEST_..._PAUSE_MS
+// setting) says.
+Launch pausedrun(const char *pause) {
     Launch launch;
     launch.answers = "problem.txt\nresult.rsl\n" + kAnswersTail;
-    launch.environment = {"FLEETPLAN_TEST_WRITE_PAUSE_MS=60000"};
+    launch.environment = {std::string(pause) + "=60000"};
     return launch;
+}
+
+Launch slowedwrite() {
+    return pausedrun("FLEETPLAN_TEST_WRITE_PAUSE_MS");
+}
+
+// Stops the run with `signal`, which must end it, leaving no temporary file
+// and the old result.
+void expectstoppedcleanly(Started &started, const fs::path &dir, int signal) {
+    ASSERT_EQ(::kill(started.id(), signal), 0);
+    const Finish f = started.finish();
+    EXPECT_EQ(f.signal, signal) << f.err;
+    EXPECT_FALSE(anytemporary(dir));
+    EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult);
 }
 
 class Stopped : public FileSafety, public testing::WithParamInterface<int> {};
@@ -792,11 +808,7 @@ TEST_P(Stopped, DuringTheWriteLeavesNoTemporaryFileAndTheOldResult) {
     const int signal = GetParam();
     Started started(dir, slowedwrite());
     ASSERT_TRUE(writehalfway(dir)) << "the write never got under way";
-    ASSERT_EQ(::kill(started.id(), signal), 0);
-    const Finish f = started.finish();
-    EXPECT_EQ(f.signal, signal) << f.err;
-    EXPECT_FALSE(anytemporary(dir));
-    EXPECT_EQ(readfile((dir / "result.rsl").string()), kOldResult);
+    expectstoppedcleanly(started, dir, signal);
 }
 
 INSTANTIATE_TEST_SUITE_P(BySignal, Stopped, testing::Values(SIGINT, SIGTERM, SIGHUP),
@@ -805,6 +817,18 @@ INSTANTIATE_TEST_SUITE_P(BySignal, Stopped, testing::Values(SIGINT, SIGTERM, SIG
                                                 : info.param == SIGTERM ? "SIGTERM"
                                                                         : "SIGHUP");
                          });
+
+// The file made before planning to see that the result's folder takes files
+// is guarded as the result's temporary is: a stop while it exists left it
+// behind, beside the old result.
+TEST_F(FileSafety, StoppedWhileItsFolderIsTriedLeavesNoFileThere) {
+    Started started(dir, pausedrun("FLEETPLAN_TEST_PROBE_PAUSE_MS"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!anytemporary(dir) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(anytemporary(dir)) << "the folder was never tried";
+    expectstoppedcleanly(started, dir, SIGTERM);
+}
 
 // Threads beside the first, which the crew starts only once the result file
 // is open and planning begins.
