@@ -296,7 +296,7 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry,
             if (state.AvailableTime > day)
                 continue;
             const int left = state.LeftTime;
-            if (left >= duration || left == car.Utime ||
+            if (!shortofallowance(left, car.Utime, duration) ||
                 !best.beatenby(cost, left, candidaterank(scan.place, n)))
                 continue;
             if (state.AvailableTime > latest) {

@@ -94,6 +94,12 @@ enum class CarScan { one, four, eight };
 CarScan widestcarscan();
 void setcarscan(CarScan width); // at most the widest
 
+// A car with `left` days of use left, against its type's full allowance
+// `utime`, needs maintenance before an entry of `duration` days.
+constexpr bool shortofallowance(int left, int utime, int duration) {
+    return left < duration && left != utime;
+}
+
 // The rule over the problem's car types, with substitution on or off.
 class allocationrule {
 public:
@@ -104,7 +110,7 @@ public:
     int types() const { return (*carsdata)[0].RType; }
     // A car short of allowance for the entry, and not at full allowance.
     bool needsmaintenance(const CarStatType &car, int type, int duration) const {
-        return car.LeftTime < duration && car.LeftTime != attrib(type).Utime;
+        return shortofallowance(car.LeftTime, attrib(type).Utime, duration);
     }
     // What serving an entry of `duration` days costs with a car of the type,
     // its maintenance included when it needs one.

@@ -418,7 +418,7 @@ Best trialengine::basechoice(int position) const {
     const int duration = entry.endtime - day;
     const int shopfrom = base->scan.shopfrom[position];
     const std::uint32_t searched = base->scan.searched[position];
-    const bool onetype = (searched & (searched - 1)) == 0;
+    const bool onetype = std::has_single_bit(searched);
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         // Each needs maintenance and is free no earlier than the start of
@@ -469,12 +469,12 @@ bool trialengine::differingcarswait(int position) {
     // type's shop at this step that holds no run, and the trial's shop here
     // holds no more free cells there (this is asked only where the shop reads
     // as in the base), so a car free from then on finds none without asking.
-    const int norunfrom = (searched & (searched - 1)) == 0 ? baseshopfrom : day + 1;
+    const int norunfrom = std::has_single_bit(searched) ? baseshopfrom : day + 1;
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         const int utime = carsdata[type].Utime;
         auto waits = [&](const Differences::CarBrief &car) {
-            if (!shop || car.left >= duration || car.left == utime)
+            if (!shop || !shortofallowance(car.left, utime, duration))
                 return false;
             if (car.available >= norunfrom)
                 return true;
@@ -537,7 +537,8 @@ bool trialengine::differingcarslose(int position) {
             for (const Differences::CarBrief &car : cars) {
                 if (car.available > day)
                     break;
-                if (car.left <= best.left && (!shop || car.left >= duration || car.left == utime) &&
+                if (car.left <= best.left &&
+                    (!shop || !shortofallowance(car.left, utime, duration)) &&
                     best.beatenby(ready, car.left, candidaterank(place, car.number)))
                     return true;
             }
@@ -546,7 +547,7 @@ bool trialengine::differingcarslose(int position) {
         // Whether the differing car would beat the base's choice.
         auto beats = [&](const Differences::CarBrief &car) {
             const int left = car.left;
-            const bool maint = shop && left < duration && left != utime;
+            const bool maint = shop && shortofallowance(left, utime, duration);
             if (!best.beatenby(maint ? serviced : ready, left, candidaterank(place, car.number)))
                 return false;
             // Asked on the shop as the scan found it, with fewer bookings than
@@ -616,7 +617,7 @@ bool trialengine::differingcarwins(int position, Choice &choice) {
             if (state.AvailableTime > day)
                 return false;
             const int left = state.LeftTime;
-            const bool maint = shop && left < duration && left != utime;
+            const bool maint = shop && shortofallowance(left, utime, duration);
             const std::int64_t cost = maint ? serviced : ready;
             const int rank = candidaterank(place, number);
             if (!best.beatenby(cost, left, rank))
@@ -711,7 +712,7 @@ bool trialengine::rentstands(const EntryView &entry, const StepLog &basestep,
         for (const Differences::CarBrief &car : diff.bytime[t]) {
             if (car.available > day)
                 break;
-            if (!shop || car.left >= duration || car.left == attrib.Utime) {
+            if (!shop || !shortofallowance(car.left, attrib.Utime, duration)) {
                 serves = true;
                 break;
             }
