@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bitmix.h"
 #include "interrupt.h"
 #include "oneline.h"
 
@@ -50,15 +51,10 @@ std::string temporarysuffix() {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t x = (static_cast<std::uint64_t>(::getpid()) << 40) ^
-                      (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                      static_cast<std::uint64_t>(now.tv_nsec) ^
-                      (calls.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL;
-    x ^= x >> 30; // splitmix64's finaliser spreads every input bit
-    x *= 0xBF58476D1CE4E5B9ULL;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBULL;
-    x ^= x >> 31;
+    std::uint64_t x =
+        splitmix64((static_cast<std::uint64_t>(::getpid()) << 40) ^
+                   (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                   static_cast<std::uint64_t>(now.tv_nsec) ^ splitmix64(calls.fetch_add(1)));
     std::string suffix(6, 'A');
     for (char &c : suffix) {
         c = kSymbols[x % 62];

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "allocation.h"
+#include "bitmix.h"
 #include "listindex.h"
 #include "solution.h"
 #include "typecons.h"
@@ -36,14 +37,6 @@
 // alike while the fleet is unchanged.
 inline std::int64_t purchasekey(int type, int day) {
     return static_cast<std::int64_t>(type) * kShopDays + day;
-}
-
-// The bits of `value` spread over the word, for the engine's digests and hashes.
-inline std::uint64_t mixed(std::uint64_t value) {
-    value += 0x9e3779b97f4a7c15ULL;
-    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
-    return value ^ (value >> 31);
 }
 
 // Bit `position` of a set of list positions kept as 64-bit words.

@@ -202,11 +202,12 @@ void trialengine::forgettrials(const rentstruct &added) {
 }
 
 std::uint64_t trialengine::rememberedigest() const {
-    std::uint64_t digest = mixed(memo.trials.size());
+    std::uint64_t digest = splitmix64(memo.trials.size());
     for (const auto &[key, cached] : memo.trials) {
-        std::uint64_t one = mixed(key) ^ mixed(static_cast<std::uint64_t>(cached.total) + 1);
+        std::uint64_t one =
+            splitmix64(key) ^ splitmix64(static_cast<std::uint64_t>(cached.total) + 1);
         for (const std::uint64_t word : cached.allocated)
-            one = mixed(one ^ word);
+            one = splitmix64(one ^ word);
         digest += one;
     }
     return digest;

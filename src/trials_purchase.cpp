@@ -56,7 +56,7 @@ void trialengine::startstretches() {
 // and each cell only one side booked, with the side.
 std::uint64_t trialengine::differencehash() const {
     const auto car = [](std::uint64_t slot, const CarStatType &state) {
-        return mixed(
+        return splitmix64(
             (slot << 42) ^
             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(state.AvailableTime)) << 21) ^
             static_cast<std::uint32_t>(state.LeftTime));
@@ -65,7 +65,7 @@ std::uint64_t trialengine::differencehash() const {
     const int extranumber = extra != 0 ? carsdata[extra].Stock : 0;
     std::uint64_t hash =
         extra != 0 ? car(carslot(extra, extranumber), work->cars[extra][extranumber]) : 0;
-    hash = mixed(hash);
+    hash = splitmix64(hash);
     for (std::uint32_t types = diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         for (const int number : diff.numbers[type])
@@ -75,7 +75,7 @@ std::uint64_t trialengine::differencehash() const {
     for (const int cell : diff.touched) {
         const unsigned char sides = diff.cellsides[cell];
         if (sides == 1 || sides == 2)
-            hash += mixed(~static_cast<std::uint64_t>(cell * 4 + sides));
+            hash += splitmix64(~static_cast<std::uint64_t>(cell * 4 + sides));
     }
     return hash;
 }

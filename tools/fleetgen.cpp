@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bitmix.h"
 #include "commandline.h"
 #include "fileread.h"
 #include "interrupt.h"
@@ -38,10 +39,9 @@ public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
+        const std::uint64_t z = splitmix64(state_);
+        state_ += 0x9e3779b97f4a7c15ULL;
+        return z;
     }
 
     // lo..hi inclusive; the modulo bias is negligible for ranges this small.
