@@ -24,26 +24,29 @@ constexpr std::size_t kMaxResultLine = 64;
     throw InputError(file + ":" + std::to_string(line) + ": " + what + ".");
 }
 
+enum class NumberRead { ok, malformed, outofrange };
+
 // An optionally signed decimal integer that fits an int, ending at `stop`.
-bool readnumber(const std::string &text, std::size_t &p, char stop, int &value) {
+NumberRead readnumber(const std::string &text, std::size_t &p, char stop, int &value) {
     const bool negative = p < text.size() && text[p] == '-';
     if (negative)
         ++p;
     const std::size_t first = p;
+    constexpr long long kLeast = -static_cast<long long>(std::numeric_limits<int>::min());
     long long v = 0;
-    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
-        v = v * 10 + (text[p++] - '0');
-        if (v > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            return false;
-    }
+    bool toolarge = false;
+    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p)
+        if (!toolarge) {
+            v = v * 10 + (text[p] - '0');
+            toolarge = v > kLeast;
+        }
     if (p == first || p >= text.size() || text[p] != stop)
-        return false;
-    v = negative ? -v : v;
-    if (v > std::numeric_limits<int>::max())
-        return false;
-    value = static_cast<int>(v);
+        return NumberRead::malformed;
+    if (toolarge || (!negative && v > std::numeric_limits<int>::max()))
+        return NumberRead::outofrange;
+    value = static_cast<int>(negative ? -v : v);
     ++p;
-    return true;
+    return NumberRead::ok;
 }
 
 int keywordof(const std::string &text) {
@@ -70,8 +73,15 @@ ResultLine parserecord(const std::string &file, int lineno, const std::string &t
     ResultLine record;
     record.line = lineno;
     std::size_t p = std::strlen(kKeywords[keyword]) + 1;
-    if (!readnumber(text, p, ',', record.a) || !readnumber(text, p, ',', record.b) ||
-        !readnumber(text, p, ')', record.c) || p != text.size())
+    NumberRead read = NumberRead::ok;
+    for (auto [field, stop] : {std::pair{&record.a, ','}, {&record.b, ','}, {&record.c, ')'}})
+        if (read == NumberRead::ok)
+            read = readnumber(text, p, stop, *field);
+    if (read == NumberRead::outofrange)
+        refuse(file, lineno,
+               std::string("a number of the ") + kKeywords[section] +
+                   " record lies outside the range -2147483648 to 2147483647");
+    if (read == NumberRead::malformed || p != text.size())
         refuse(file, lineno,
                std::string("the line is not of the form ") + kForms[section] +
                    " with three whole numbers and nothing after the ')'");

@@ -154,18 +154,22 @@ struct Malformed {
     const char *name;
     std::string text;
     int line;
+    const char *says;
 };
 
 const Malformed kMalformed[] = {
-    {"TwoNumbers", "rent(2,4)\n\n\n\n", 1},
-    {"BlankInside", "\n\nalloc(1, 1,1)\n\n", 3},
-    {"NotANumber", "\n\nalloc(1,x,1)\n\n", 3},
-    {"TextAfterTheParenthesis", "\n\n\nmaint(1,1,9) extra\n", 4},
-    {"LineInTheWrongSection", "\nalloc(1,1,1)\n\n\n", 2},
-    {"UnknownKeyword", "\n\n\nrepair(1,1,9)\n", 4},
-    {"NumberTooLarge", "rent(2,4,99999999999)\n\n\n", 1},
-    {"EndsBeforeTheAllocSectionCloses", "\n\nalloc(1,1,1)\n", 4},
-    {"RecordAfterATrailingEmptyLine", "\n\n\nmaint(1,1,9)\n\nmaint(1,2,11)\n", 6},
+    {"TwoNumbers", "rent(2,4)\n\n\n\n", 1, "not of the form rent(type,order,count)"},
+    {"BlankInside", "\n\nalloc(1, 1,1)\n\n", 3, "not of the form"},
+    {"NotANumber", "\n\nalloc(1,x,1)\n\n", 3, "not of the form"},
+    {"TextAfterTheParenthesis", "\n\n\nmaint(1,1,9) extra\n", 4, "nothing after the ')'"},
+    {"LineInTheWrongSection", "\nalloc(1,1,1)\n\n\n", 2, "stands in the buy section"},
+    {"UnknownKeyword", "\n\n\nrepair(1,1,9)\n", 4, "not a record"},
+    {"NumberTooLarge", "rent(2,4,99999999999)\n\n\n", 1, "outside the range"},
+    {"NumberJustAboveTheRange", "rent(2,2147483648,1)\n\n\n", 1, "outside the range"},
+    {"NumberJustBelowTheRange", "\nbuy(1,-2147483649,2)\n\n", 2, "outside the range"},
+    {"LongNumberThenText", "rent(2,4,99999999999x)\n\n\n", 1, "not of the form"},
+    {"EndsBeforeTheAllocSectionCloses", "\n\nalloc(1,1,1)\n", 4, ""},
+    {"RecordAfterATrailingEmptyLine", "\n\n\nmaint(1,1,9)\n\nmaint(1,2,11)\n", 6, ""},
 };
 
 void PrintTo(const Malformed &m, std::ostream *os) {
@@ -180,9 +184,9 @@ TEST_P(MalformedResult, IsRefusedOnItsLine) {
         fleetcheck::parseresult("plan.rsl", m.text);
         FAIL() << "accepted";
     } catch (const InputError &error) {
-        EXPECT_EQ(std::string(error.what()).rfind("plan.rsl:" + std::to_string(m.line) + ": ", 0),
-                  0u)
-            << error.what();
+        const std::string said = error.what();
+        EXPECT_EQ(said.rfind("plan.rsl:" + std::to_string(m.line) + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find(m.says), std::string::npos) << said;
     }
 }
 
