@@ -67,6 +67,28 @@ inline const char *emptyattached(const CLI::App &app, int argc, const char *cons
     return nullptr;
 }
 
+// A flag written with a value ("--summary=no", "-q=1"), which CLI11 would
+// read as a boolean or as more short flags, naming words nobody typed.
+inline std::string valuedflag(const CLI::App &app, int argc, const char *const *argv) {
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view word = argv[k];
+        if (word == "--")
+            break;
+        const std::size_t equals = word.find('=');
+        if (equals == std::string_view::npos || !word.starts_with('-'))
+            continue;
+        const std::string name(word.substr(0, equals));
+        const bool shortname = name.size() == 2 && name[1] != '-';
+        const bool longname = name.size() > 2 && name.starts_with("--");
+        if (!shortname && !longname)
+            continue;
+        const CLI::Option *option = app.get_option_no_throw(name);
+        if (option != nullptr && option->get_expected_max() == 0)
+            return name + " takes no value, but \"" + std::string(word) + "\" gives it one";
+    }
+    return "";
+}
+
 // The status after --help or --version printed on `out`: 0, or `writefailed`
 // after one sentence on `err` where `out` could not take the text.
 inline int printedtext(const CLI::App &app, std::ostream &out, std::ostream &err, int writefailed) {
@@ -85,6 +107,10 @@ inline int printedtext(const CLI::App &app, std::ostream &out, std::ostream &err
 inline int parsecommandline(CLI::App &app, int argc, const char *const *argv, std::ostream &out,
                             std::ostream &err, int writefailed) {
     try {
+        if (const std::string why = valuedflag(app, argc, argv); !why.empty()) {
+            usageerror(app, why, err);
+            return kExitUsageError;
+        }
         if (const char *word = emptyattached(app, argc, argv)) {
             const std::string_view attached = word;
             usageerror(app, std::string(attached.substr(0, attached.size() - 1)) + " needs a value",

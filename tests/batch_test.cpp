@@ -139,6 +139,12 @@ const Refused kRefused[] = {
      {"--json=", "DIR/other.json", "PROBLEM", "RESULT"},
      2,
      "--json needs a value"},
+    // A flag given a value would be read as a boolean or as more short flags.
+    {"SummaryWithValue",
+     {"--summary=no", "PROBLEM", "RESULT"},
+     2,
+     "--summary takes no value, but \"--summary=no\" gives it one"},
+    {"QuietWithValue", {"PROBLEM", "-q=1", "RESULT"}, 2, "-q takes no value, but \"-q=1\""},
     {"WindowTwice",
      {"-w", "1", "PROBLEM", "--window=2", "RESULT"},
      2,

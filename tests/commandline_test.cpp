@@ -186,6 +186,10 @@ const Refused kRefused[] = {
      kSweep,
      {"--csv=", "DIR/other.csv", "PROBLEM", "RESULT"},
      "--csv needs a value"},
+    // A flag written with "=" takes no value, not even an empty one.
+    {"CheckVersionWithValue", kCheck, {"--version=2"}, "--version takes no value"},
+    {"GenHelpWithValue", kGen, {"--help=1"}, "--help takes no value, but \"--help=1\""},
+    {"SweepHelpEmptyAttached", kSweep, {"--help="}, "--help takes no value"},
     {"SweepCsvNameEmpty", kSweep, {"PROBLEM", "RESULT", "--csv", ""}, "the file name is empty"},
 };
 
