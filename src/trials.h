@@ -51,6 +51,13 @@ inline bool anypositionbit(const std::vector<std::uint64_t> &bits,
                        [&](int position) { return positionbit(bits, position); });
 }
 
+// Whether a search reads one type alone. Not std::has_single_bit: it counts
+// the bits, which is a library call where the target has no popcount
+// instruction, and the trial scan asks this at most steps it tests.
+inline bool searchesonetype(std::uint32_t types) {
+    return types != 0 && (types & (types - 1)) == 0;
+}
+
 class trialengine {
 public:
     explicit trialengine(const CarArray &cars) : carsdata(cars), rule(cars, false) {}

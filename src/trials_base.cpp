@@ -144,7 +144,7 @@ void trialengine::describestep(int position) {
         ownlog.booked[position / 64] |= bit;
     else
         ownlog.booked[position / 64] &= ~bit;
-    auto alonetype = [](std::uint32_t types) { return std::has_single_bit(types) ? types : 0u; };
+    auto alonetype = [](std::uint32_t types) { return searchesonetype(types) ? types : 0u; };
     const std::uint32_t alone = log.allocated ? 0 : alonetype(searched);
     if (alone != 0)
         scan.alonebits[block] |= bit;

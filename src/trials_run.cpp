@@ -418,7 +418,7 @@ Best trialengine::basechoice(int position) const {
     const int duration = entry.endtime - day;
     const int shopfrom = base->scan.shopfrom[position];
     const std::uint32_t searched = base->scan.searched[position];
-    const bool onetype = std::has_single_bit(searched);
+    const bool onetype = searchesonetype(searched);
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         // Each needs maintenance and is free no earlier than the start of
@@ -469,7 +469,7 @@ bool trialengine::differingcarswait(int position) {
     // type's shop at this step that holds no run, and the trial's shop here
     // holds no more free cells there (this is asked only where the shop reads
     // as in the base), so a car free from then on finds none without asking.
-    const int norunfrom = std::has_single_bit(searched) ? baseshopfrom : day + 1;
+    const int norunfrom = searchesonetype(searched) ? baseshopfrom : day + 1;
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         const int utime = carsdata[type].Utime;
