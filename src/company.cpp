@@ -370,7 +370,10 @@ bool companyclass::inrentset(const orderstruct *target, const rentstruct *rentse
 
 // The plain rules' count of the plan's unallocated entries.
 int companyclass::countunallocated(Asolution &onesolution) {
-    onesolution.positions().unallocated(unallocated);
+    if (unapplied == &onesolution)
+        engine.unservedinbase(unallocated);
+    else
+        onesolution.positions().unallocated(unallocated);
     return static_cast<int>(unallocated.size());
 }
 
@@ -409,6 +412,7 @@ void companyclass::rentiterations(Asolution &onesolution, bool report) {
         planchanged = false;
     }
     droprentsahead();
+    applywinner();
     if (engine.attached())
         Initialize(tempsolution, false);
     engine.detach();
@@ -507,7 +511,10 @@ void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlse
         progress.checkstop();
         ++trials;
         if (engine.evaluaterent(ovlset[i]) < onesolution.totalcost) {
-            keepwinner(onesolution);
+            if (crew)
+                keepwinner(onesolution);
+            else
+                keepunapplied(onesolution);
             chosen = i;
             better = true;
         }
@@ -516,6 +523,9 @@ void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlse
     const rentstruct added = better ? ovlset[chosen] : ovlset[numoverlap];
     rentset[numrent] = added;
     if (!crew) {
+        // The plan improved keeps the last winner's allocation.
+        if (!better && engine.servesname(added))
+            applywinner();
         engine.commitrent(added);
         return;
     }
@@ -783,6 +793,25 @@ void companyclass::keepwinner(Asolution &onesolution) {
     setbest(onesolution, tempsolution);
     engine.keeptrial(tempsolution.totalcost1, tempsolution.totalcost2);
     planchanged = true;
+}
+
+void companyclass::keepunapplied(Asolution &onesolution) {
+    engine.keepunapplied(onesolution.totalcost1, onesolution.totalcost2);
+    onesolution.totalcost = onesolution.totalcost1 + onesolution.totalcost2;
+    unapplied = &onesolution;
+    planchanged = true;
+}
+
+// The base is the last winner's plan here.
+void companyclass::applywinner() {
+    if (unapplied == nullptr)
+        return;
+    engine.applybase();
+    ComputeCost(tempsolution);
+    assert(tempsolution.totalcost1 == unapplied->totalcost1 &&
+           tempsolution.totalcost2 == unapplied->totalcost2);
+    setbest(*unapplied, tempsolution);
+    unapplied = nullptr;
 }
 
 void companyclass::startbase(Asolution &work) {

@@ -258,6 +258,12 @@ private:
                       int further);
     void droprentsahead();
     void keepwinner(Asolution &onesolution);
+    // Without a crew a winner is kept in the engine only: the plan it
+    // improves takes its totals at once and its whole plan once, when a
+    // commit would change the base or the decision ends (applywinner).
+    void keepunapplied(Asolution &onesolution);
+    void applywinner();
+    Asolution *unapplied = nullptr;
     // Makes the allocation of `work`, attached to the engine and freshly
     // initialised, the engine's base, costed here.
     void startbase(Asolution &work);

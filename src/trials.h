@@ -87,6 +87,12 @@ public:
     void applytrial();
     // The trial just applied, costed by the planner, is the winner so far.
     void keeptrial(std::int64_t rent, std::int64_t fleet);
+    // The trial last evaluated is the winner so far, left unapplied: its
+    // plan's totals are the base's with its differences (`rent`, `fleet`).
+    void keepunapplied(std::int64_t &rent, std::int64_t &fleet);
+    // Writes the base's whole plan into the solution, its cars and shop
+    // included; no trial may be pending.
+    void applybase();
     // Takes back the trial last evaluated, leaving the base state.
     void takeback();
     // The rent set's newest element `added` joins the base: the kept trial,
@@ -161,6 +167,8 @@ public:
     std::int64_t basetotal() const { return base->rent + base->fleet; }
     void unservedinbase(std::vector<int> &positions) const;
     bool servedinbase(int position) const { return positionbit(base->served, position); }
+    // Whether the base serves an entry named `named`.
+    bool servesname(const rentstruct &named) const;
 
     // ---- Statistics ----
     long long trialsteps() const { return counts.steps; }
@@ -362,6 +370,7 @@ private:
         bool settles = false;  // may take the rest of its total from an earlier trial
         bool settled = false;  // did so: its total is exact, its steps stop short
     } pending;
+    Outcome pendingoutcome; // what the pending trial adds to the base's totals, once run
 
     // ---- Differences between the trial and the base ----
     // Base car states and shop cells beside the trial's, valid where their

@@ -103,3 +103,12 @@ void trialengine::unservedinbase(std::vector<int> &positions) const {
         if (!positionbit(base->served, k))
             positions.push_back(k);
 }
+
+bool trialengine::servesname(const rentstruct &named) const {
+    const Span span = table->index->spanof(named);
+    for (int k = span.first; k <= span.last; ++k)
+        if (table->views[k].onumber == named.onumber && table->views[k].index == named.index &&
+            servedinbase(k))
+            return true;
+    return false;
+}

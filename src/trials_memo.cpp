@@ -18,6 +18,7 @@ trialengine::Outcome trialengine::runpending() {
     const Outcome outcome =
         runtrial(pending.first, pending.lastnamed, pending.key, pending.extratype);
     pending.ran = true;
+    pendingoutcome = outcome;
     return outcome;
 }
 
@@ -55,6 +56,22 @@ void trialengine::keeptrial(std::int64_t rent, std::int64_t fleet) {
     memo.keptfleet = fleet;
 }
 
+void trialengine::keepunapplied(std::int64_t &rent, std::int64_t &fleet) {
+    assert(leads && !pending.ahead && !pending.settles);
+    if (!pending.ran)
+        runpending();
+    rent = base->rent + pendingoutcome.rent;
+    fleet = base->fleet + pendingoutcome.fleet;
+    keeptrial(rent, fleet);
+}
+
+void trialengine::applybase() {
+    assert(leads && !pending.ran);
+    movebase(static_cast<int>(table->views.size()));
+    trial.start(base_at);
+    materialize();
+}
+
 void trialengine::takeback() {
     if (pending.ran)
         undotrial();
@@ -69,7 +86,7 @@ void trialengine::commitrent(const rentstruct &added) {
         movebase(memo.kept.first);
         std::swap(trial, memo.kept);
         redotrial();
-        adopttrial(static_cast<int>(table->views.size()));
+        adopttrial(trial.end);
         setbasetotals(memo.keptrent, memo.keptfleet);
         memo.haskept = false;
     } else {
