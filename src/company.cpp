@@ -389,7 +389,15 @@ void companyclass::rentiterations(Asolution &onesolution, bool report) {
     int numoverlap = 0;
     numrent = 0;
     ComputeCost(onesolution);
-    engine.detach();
+    // The buy decision's last base is the allocation this decision starts
+    // from, where the plan is the best one and substitution is as it was.
+    const bool frompurchases = purchasebase && &onesolution == &bestsolution && engine.attached() &&
+                               engine.substitutes() == subsallow;
+    purchasebase = false;
+    if (frompurchases)
+        rentscratch = &tempforbuy;
+    else
+        engine.detach();
     const listindex &entries = onesolution.positions();
     rententries = &entries;
     rentseen = 0;
@@ -414,8 +422,9 @@ void companyclass::rentiterations(Asolution &onesolution, bool report) {
     droprentsahead();
     applywinner();
     if (engine.attached())
-        Initialize(tempsolution, false);
+        Initialize(*rentscratch, false);
     engine.detach();
+    rentscratch = &tempsolution;
 }
 
 // Walks back from the target until `size` earlier entries of its requested
@@ -487,11 +496,12 @@ void companyclass::referencegenerate(Asolution &onesolution, const ovlsetarray &
 }
 
 // The engine: every candidate evaluated against the logged base allocation,
-// a winner's whole plan written into tempsolution and copied, and the rent
+// a winner's whole plan written into the scratch plan and copied, and the rent
 // set's new element made part of the base.
 void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlset, int numoverlap,
                                 int numrent) {
     if (!engine.attached()) {
+        rentscratch = &tempsolution;
         engine.attach(tempsolution, subsallow);
         Initialize(tempsolution, false);
         startbase(tempsolution);
@@ -786,12 +796,12 @@ void companyclass::droprentsahead() {
 }
 
 // The trial just evaluated is cheaper than the plan: its whole plan is
-// written into tempsolution, costed and copied over the plan.
+// written into the scratch plan, costed and copied over the plan.
 void companyclass::keepwinner(Asolution &onesolution) {
     engine.applytrial();
-    ComputeCost(tempsolution);
-    setbest(onesolution, tempsolution);
-    engine.keeptrial(tempsolution.totalcost1, tempsolution.totalcost2);
+    ComputeCost(*rentscratch);
+    setbest(onesolution, *rentscratch);
+    engine.keeptrial(rentscratch->totalcost1, rentscratch->totalcost2);
     planchanged = true;
 }
 
@@ -807,10 +817,10 @@ void companyclass::applywinner() {
     if (unapplied == nullptr)
         return;
     engine.applybase();
-    ComputeCost(tempsolution);
-    assert(tempsolution.totalcost1 == unapplied->totalcost1 &&
-           tempsolution.totalcost2 == unapplied->totalcost2);
-    setbest(*unapplied, tempsolution);
+    ComputeCost(*rentscratch);
+    assert(rentscratch->totalcost1 == unapplied->totalcost1 &&
+           rentscratch->totalcost2 == unapplied->totalcost2);
+    setbest(*unapplied, *rentscratch);
     unapplied = nullptr;
 }
 
@@ -1241,7 +1251,8 @@ void companyclass::finishpurchases(bool incremental) {
     }
     dropahead();
     Initialize(tempforbuy, false);
-    engine.detach();
+    engine.restart();
+    purchasebase = true;
     if (crew)
         crew->fallbehind();
 }

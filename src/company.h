@@ -264,6 +264,10 @@ private:
     void keepunapplied(Asolution &onesolution);
     void applywinner();
     Asolution *unapplied = nullptr;
+    // The solution the engine plans rent trials on: tempsolution, or
+    // tempforbuy where the rent decision takes the buy decision's base.
+    Asolution *rentscratch = &tempsolution;
+    bool purchasebase = false; // the engine holds the buy decision's last base
     // Makes the allocation of `work`, attached to the engine and freshly
     // initialised, the engine's base, costed here.
     void startbase(Asolution &work);

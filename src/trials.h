@@ -69,6 +69,10 @@ public:
     // the list is new to the engine or has changed; no base is logged yet.
     void attach(Asolution &solution, bool subsallow);
     void detach() { work = nullptr; }
+    // The attached solution was initialised again: it holds the base state
+    // before the first position; the totals remembered are dropped.
+    void restart();
+    bool substitutes() const { return rule.substitutes(); }
     bool attached() const { return work != nullptr; }
     // Logs the allocation of the freshly initialised attached solution as the
     // base (the entries the rent set named so far stay rented) and writes it

@@ -57,6 +57,16 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     memo.haskept = false;
 }
 
+void trialengine::restart() {
+    assert(leads && !pending.ran);
+    base_at = 0;
+    trial.start(0);
+    pending = Pending{};
+    memo.trials.clear();
+    memo.purchases.clear();
+    memo.haskept = false;
+}
+
 void trialengine::resetstamps() {
     const std::size_t cars = static_cast<std::size_t>(kMaxCarTypes + 1) * (kMaxCarsPerType + 1);
     diff.carstamp.assign(cars, 0);
