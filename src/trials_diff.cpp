@@ -127,22 +127,18 @@ void trialengine::placebrief(int type, int number, bool listed, bool differs) {
                                           marked ? markday : -1};
         if (at == cars.size())
             cars.push_back(brief);
+        // The cars passed on the way shift one place towards where it was.
         std::size_t to = at;
-        while (to > 0 && cars[to - 1].available > brief.available)
-            --to;
+        for (; to > 0 && cars[to - 1].available > brief.available; --to)
+            put(to, cars[to - 1]);
         if (to == at)
-            while (to + 1 < cars.size() && cars[to + 1].available < brief.available)
-                ++to;
-        if (to < at) {
-            for (std::size_t k = at; k > to; --k)
-                put(k, cars[k - 1]);
+            for (; to + 1 < cars.size() && cars[to + 1].available < brief.available; ++to)
+                put(to, cars[to + 1]);
+        if (to < at)
             unmarked =
                 (unmarked & ~places(to, at + 1)) | ((unmarked << 1) & places(to + 1, at + 1));
-        } else if (to > at) {
-            for (std::size_t k = at; k < to; ++k)
-                put(k, cars[k + 1]);
+        else if (to > at)
             unmarked = (unmarked & ~places(at, to + 1)) | ((unmarked >> 1) & places(at, to));
-        }
         put(to, brief);
         const std::uint64_t bit = std::uint64_t{1} << to;
         if (marked)

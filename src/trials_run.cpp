@@ -386,14 +386,16 @@ void trialengine::replayrun(int from, int to) {
     // the served bits, a word of positions at a time.
     const int firstword = from / 64;
     const int lastword = (to - 1) / 64;
-    for (int w = firstword; w <= lastword; ++w) {
-        std::uint64_t bits = served[w];
-        if (w == firstword)
-            bits &= ~std::uint64_t{0} << (from % 64);
-        if (w == lastword && to % 64 != 0)
-            bits &= (std::uint64_t{1} << (to % 64)) - 1;
+    const std::uint64_t lastmask =
+        to % 64 != 0 ? (std::uint64_t{1} << (to % 64)) - 1 : ~std::uint64_t{0};
+    std::uint64_t bits = served[firstword] & (~std::uint64_t{0} << (from % 64));
+    for (int w = firstword;; bits = served[++w]) {
+        if (w == lastword)
+            bits &= lastmask;
         for (; bits != 0; bits &= bits - 1)
             replay(w * 64 + std::countr_zero(bits));
+        if (w == lastword)
+            break;
     }
 }
 
@@ -611,29 +613,28 @@ bool trialengine::differingcarwins(int position, Choice &choice) {
         if (best.have && std::min(ready, serviced) > best.cost)
             return false;
         const int utime = carsdata[type].Utime;
-        const OneCarArray &cars = work->cars[type];
-        anydifferingcarof(type, [&](int number) {
-            const CarStatType &state = cars[number];
-            if (state.AvailableTime > day)
-                return false;
-            const int left = state.LeftTime;
+        // The cars come in order of AvailableTime; the best only gets better,
+        // so the order they are tried in does not change the winner.
+        for (const Differences::CarBrief &car : diff.bytime[type]) {
+            if (car.available > day)
+                break;
+            const int left = car.left;
             const bool maint = shop && shortofallowance(left, utime, duration);
             const std::int64_t cost = maint ? serviced : ready;
-            const int rank = candidaterank(place, number);
+            const int rank = candidaterank(place, car.number);
             if (!best.beatenby(cost, left, rank))
-                return false;
+                continue;
             int runday = -1;
             if (maint) {
-                runday = latestrunof(type, number, day);
-                if (runday < state.AvailableTime) {
-                    choice.shopfrom = std::min(choice.shopfrom, state.AvailableTime);
-                    return false;
+                runday = latestrunof(type, car.number, day);
+                if (runday < car.available) {
+                    choice.shopfrom = std::min(choice.shopfrom, car.available);
+                    continue;
                 }
             }
             won = true;
-            best.take(choice, type, number, cost, left, rank, runday);
-            return false;
-        });
+            best.take(choice, type, car.number, cost, left, rank, runday);
+        }
         return false;
     });
     return won;
