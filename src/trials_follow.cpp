@@ -19,6 +19,7 @@
 // - A follower may also leave the leader's base for one of its own: a
 //   purchase bought into it, then rent set elements committed on it, so a
 //   whole rent decision on the plan with that purchase runs beside others.
+#include <bit>
 #include <cassert>
 
 #include "trials.h"
@@ -99,9 +100,13 @@ std::int64_t trialengine::buyintobase(int type) {
 void trialengine::unservedinbase(std::vector<int> &positions) const {
     positions.clear();
     const int count = static_cast<int>(table->views.size());
-    for (int k = 0; k < count; ++k)
-        if (!positionbit(base->served, k))
+    for (std::size_t w = 0; w < base->served.size(); ++w)
+        for (std::uint64_t bits = ~base->served[w]; bits != 0; bits &= bits - 1) {
+            const int k = static_cast<int>(w) * 64 + std::countr_zero(bits);
+            if (k >= count)
+                break;
             positions.push_back(k);
+        }
 }
 
 bool trialengine::servesname(const rentstruct &named) const {

@@ -89,6 +89,19 @@ void trialengine::commitrent(const rentstruct &added) {
         adopttrial(trial.end);
         setbasetotals(memo.keptrent, memo.keptfleet);
         memo.haskept = false;
+    } else if (!servesname(added)) {
+        // The base rents every entry so named already: its plan stays, and
+        // only the entries' steps are logged as a trial renting them logs them.
+        const Span span = table->index->spanof(added);
+        for (int k = span.first; k <= span.last; ++k) {
+            const EntryView &entry = table->views[k];
+            if (entry.onumber != added.onumber || entry.index != added.index)
+                continue;
+            StepLog log;
+            log.cost = rule.rentof(entry);
+            log.shopfrom = entry.sttime;
+            ownlog.steps[k] = log;
+        }
     } else {
         const Span span = table->index->spanof(added);
         movebase(span.first);
