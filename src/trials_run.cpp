@@ -76,13 +76,10 @@ public:
     template <typename Holds, typename InBlock, typename TypeBits>
     int firstslow(int from, int count, Holds holds, InBlock holdsinblock,
                   TypeBits typebitsin) const {
-        // The block `from` lies in is tested position by position, so that a
-        // scan that ends soon does not pay for a block's summary.
-        const int firstend = std::min(count, from / 64 * 64 + 64);
-        int k = firstslowin(from, firstend);
-        for (; k < firstend; k = firstslowin(k + 1, firstend))
-            if (!holds(k))
-                return k;
+        // The block `from` lies in is asked for its bounds as well: the rest
+        // of a block past a planned step mostly passes them, and its bits of
+        // searched types leave fewer positions to test than the quick test.
+        int k = from;
         while (k < count) {
             const std::size_t block = static_cast<std::size_t>(k) / 64;
             const int end = std::min(count, static_cast<int>(block) * 64 + 64);
