@@ -200,9 +200,10 @@ private:
     enum class Side { trial = 0, base = 1 };
 
     const CarArray &carsdata;
-    allocationrule rule;       // set at attach
-    Asolution *work = nullptr; // the attached solution
-    bool leads = true;         // the entry table is of work's own list (false: following)
+    allocationrule rule;             // set at attach
+    std::uint32_t staylesstypes = 0; // set at attach: the types whose stays take no days
+    Asolution *work = nullptr;       // the attached solution
+    bool leads = true;               // the entry table is of work's own list (false: following)
 
     // ---- Entry table ----
     // What allocation reads of each position of the attached solution's list.
@@ -567,6 +568,12 @@ private:
     bool keepunchanged(int position) const;
     void replayrun(int from, int to);
     Decision decide(int position, Choice &choice);
+    // `searched` where it reads one type alone whose stays take days, else 0.
+    // Only there does a rented step's shopfrom start a window without a run:
+    // a stay of no days is found in any window, an empty one too.
+    std::uint32_t alonewithstays(std::uint32_t searched) const {
+        return searchesonetype(searched) && (searched & staylesstypes) == 0 ? searched : 0;
+    }
     bool markedcarswait(int position);
     bool alonewait(int type, std::size_t block);
     int freeleft(FreeCars &free, int type, int day);

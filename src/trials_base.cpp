@@ -25,6 +25,10 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     table = &ownentries;
     base = &ownlog;
     rule = allocationrule(carsdata, subsallow);
+    staylesstypes = 0;
+    for (int t = 1; t <= carsdata[0].RType; ++t)
+        if (carsdata[t].Mtime == 0)
+            staylesstypes |= std::uint32_t{1} << t;
     const listindex &index = solution.positions();
     OrderListClass &list = solution.OrderList;
     if (ownentries.list != &list || ownentries.generation != list.generation()) {
@@ -156,14 +160,13 @@ void trialengine::describestep(int position) {
         ownlog.booked[position / 64] |= bit;
     else
         ownlog.booked[position / 64] &= ~bit;
-    auto alonetype = [](std::uint32_t types) { return searchesonetype(types) ? types : 0u; };
-    const std::uint32_t alone = log.allocated ? 0 : alonetype(searched);
+    const std::uint32_t alone = log.allocated ? 0 : alonewithstays(searched);
     if (alone != 0)
         scan.alonebits[block] |= bit;
     else
         scan.alonebits[block] &= ~bit;
-    if ((alone | alonetype(searchedbefore)) != 0)
-        summarizealone(block, alone | alonetype(searchedbefore));
+    if ((alone | alonewithstays(searchedbefore)) != 0)
+        summarizealone(block, alone | alonewithstays(searchedbefore));
 }
 
 // The bounds of the block's rented positions that search one of `types` alone.

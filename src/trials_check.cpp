@@ -101,7 +101,7 @@ void trialengine::check() const {
             for (int k = static_cast<int>(block) * 64;
                  k < std::min(count, static_cast<int>(block) * 64 + 64); ++k) {
                 const std::uint32_t searched = scan.searched[k];
-                if (!base->steps[k].allocated && searchesonetype(searched)) {
+                if (!base->steps[k].allocated && alonewithstays(searched) != 0) {
                     alonebits |= std::uint64_t{1} << (k % 64);
                     ScanColumns::AloneBounds &bounds =
                         alone[static_cast<std::size_t>(std::countr_zero(searched))];

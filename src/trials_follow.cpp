@@ -29,6 +29,7 @@ void trialengine::follow(const trialengine &leader, Asolution &solution) {
     work = &solution;
     leads = false;
     rule = allocationrule(carsdata, leader.rule.substitutes());
+    staylesstypes = leader.staylesstypes;
     assert(leader.table == &leader.ownentries && leader.base == &leader.ownlog);
     table = leader.table;
     base = leader.base;

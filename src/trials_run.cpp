@@ -417,7 +417,7 @@ Best trialengine::basechoice(int position) const {
     const int duration = entry.endtime - day;
     const int shopfrom = base->scan.shopfrom[position];
     const std::uint32_t searched = base->scan.searched[position];
-    const bool onetype = searchesonetype(searched);
+    const bool onetype = alonewithstays(searched) != 0;
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         // Each needs maintenance and is free no earlier than the start of
@@ -464,11 +464,12 @@ bool trialengine::differingcarswait(int position) {
     const int baseshopfrom = base->steps[position].shopfrom;
     int shopfrom = baseshopfrom;
     const std::uint32_t searched = base->scan.searched[position];
-    // With one type searched, the base's shopfrom starts a window of that
-    // type's shop at this step that holds no run, and the trial's shop here
-    // holds no more free cells there (this is asked only where the shop reads
-    // as in the base), so a car free from then on finds none without asking.
-    const int norunfrom = searchesonetype(searched) ? baseshopfrom : day + 1;
+    // With one type searched whose stays take days, the base's shopfrom
+    // starts a window of that type's shop at this step that holds no run, and
+    // the trial's shop here holds no more free cells there (this is asked only
+    // where the shop reads as in the base), so a car free from then on finds
+    // none without asking.
+    const int norunfrom = alonewithstays(searched) != 0 ? baseshopfrom : day + 1;
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         const int utime = carsdata[type].Utime;

@@ -91,6 +91,54 @@ INSTANTIATE_TEST_SUITE_P(Generated, FastPath,
                                             ::testing::Values(1, 2, 0)),
                          casename);
 
+// A stay of no days is found in any window, an empty one too, so a car short
+// of allowance may serve an order that starts the day it comes free. There the
+// base's rent of an entry whose cars were all busy says nothing of the shop: a
+// trial that frees the car must serve the entry, as the plain rules do. Type 1
+// stays no days; type 2, beside it, needs a day in the one-slot shop.
+struct Stayless {
+    const char *name;
+    const char *problem;
+    const char *result;
+};
+
+const Stayless kStayless[] = {
+    {"OneType",
+     "global (0, 0, 1)\nresource(1,1,1,0,1,10,100,100,0,0,100,0)\n"
+     "order(1, 0, 1, 1, 1)\norder(2, 1, 2, 2, 1)\n",
+     "rent(1,2,1)\n\n\nalloc(1,1,1)\nalloc(1,2,1)\n\n"},
+    {"BesideATypeThatStays",
+     "global (0, 3, 1)\nresource(1,1,1,0,1,10,100,100,0,0,100,0)\n"
+     "resource(2,1,1,2,1,10,100,100,0,0,100,0)\norder(1, 0, 1, 1, 1)\n"
+     "order(2, 1, 2, 2, 1)\norder(3, 0, 1, 1, 2)\norder(4, 4, 5, 2, 2)\n",
+     "rent(1,2,1)\nrent(2,4,1)\n\n\nalloc(1,1,1)\nalloc(1,2,1)\nalloc(2,3,1)\n"
+     "alloc(2,4,1)\n\nmaint(2,1,1)\n"},
+};
+
+class StaylessFastPath : public ::testing::TestWithParam<std::tuple<Stayless, int>> {};
+
+TEST_P(StaylessFastPath, ServesTheEntryAfterAStayOfNoDays) {
+    const auto [c, threads] = GetParam();
+    testutil::TempDir dir;
+    const std::string problem = dir.file("problem.txt");
+    testutil::writefile(problem, c.problem);
+    const Plan fast = planwith(problem, "0\na\na\na\n", false, threadsof(threads));
+    const Plan plain = planwith(problem, "0\na\na\na\n", true);
+    EXPECT_EQ(plain.result, c.result);
+    EXPECT_EQ(fast.result, c.result);
+    EXPECT_EQ(fast.totalcost, plain.totalcost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handwritten, StaylessFastPath,
+                         ::testing::Combine(::testing::ValuesIn(kStayless),
+                                            ::testing::Values(1, 2, 0)),
+                         [](const ::testing::TestParamInfo<std::tuple<Stayless, int>> &info) {
+                             const int threads = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    (threads != 0 ? std::to_string(threads) + "threads"
+                                                  : std::string("allcores"));
+                         });
+
 // The selection sort with its strict comparison, as the plain rules state it.
 std::vector<std::pair<int, int>> selectionsorted(std::vector<std::pair<int, int>> items) {
     for (std::size_t i = 0; i + 1 < items.size(); ++i) {
