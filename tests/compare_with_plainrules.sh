@@ -22,7 +22,11 @@
 # of up to MAX_ENTRIES entries; fullset: every problem from
 # tests/plainrules/fullsetproblem.py, which fills the rent search's lists to
 # their limits, of 300 to 399 entries whatever MAX_ENTRIES; the plain rules
-# can take half an hour on one of them).
+# can take half an hour on one of them; extreme: every problem from
+# tests/plainrules/extremeproblem.py, with six-digit costs whose sums pass
+# 2**31, fields of 0, signs before numbers, one-day and whole horizons, stays
+# and allowances longer than the days, and windows far beyond the list, of up
+# to MAX_ENTRIES entries).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -35,8 +39,8 @@ jobs=${JOBS:-4}
     { echo "compare_with_plainrules.sh: $build holds no built fleetplan and fleetgen." >&2; exit 2; }
 [[ $count =~ ^[1-9][0-9]*$ ]] || { echo "compare_with_plainrules.sh: COUNT must be a positive whole number, not \"$count\"." >&2; exit 2; }
 [[ $first =~ ^[0-9]+$ ]] || { echo "compare_with_plainrules.sh: FIRST_SEED must be a whole number, not \"$first\"." >&2; exit 2; }
-[[ ${KIND:-mixed} =~ ^(mixed|wide|shape|span|fullset)$ ]] ||
-    { echo "compare_with_plainrules.sh: KIND must be mixed, wide, shape, span or fullset, not \"$KIND\"." >&2; exit 2; }
+[[ ${KIND:-mixed} =~ ^(mixed|wide|shape|span|fullset|extreme)$ ]] ||
+    { echo "compare_with_plainrules.sh: KIND must be mixed, wide, shape, span, fullset or extreme, not \"$KIND\"." >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -63,6 +67,9 @@ compare_one() {
     elif [[ ${KIND:-mixed} == span ]]; then
         local entries=$((10 + (seed * 31) % (${MAX_ENTRIES:-250} - 9)))
         read -r w s u b < <(python3 "$here/plainrules/spanproblem.py" "$seed" problem.txt "$entries")
+    elif [[ ${KIND:-mixed} == extreme ]]; then
+        local entries=$((1 + (seed * 29) % ${MAX_ENTRIES:-250}))
+        read -r w s u b < <(python3 "$here/plainrules/extremeproblem.py" "$seed" problem.txt "$entries")
     elif [[ ${KIND:-mixed} == fullset ]]; then
         read -r w s u b < <(python3 "$here/plainrules/fullsetproblem.py" "$seed" problem.txt \
             $((300 + (seed * 41) % 100)))
