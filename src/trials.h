@@ -578,6 +578,7 @@ private:
     bool alonewait(int type, std::size_t block);
     int freeleft(FreeCars &free, int type, int day);
     bool differingcarswait(int position);
+    bool servedstands(int position);
     bool differingcarslose(int position);
     bool differingcarwins(int position, Choice &choice);
     int latestrunof(int type, int number, int day);

@@ -265,7 +265,7 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
         k,
         count, [this](int position) __attribute__((always_inline)) { return replayable(position); },
         [this](int position, bool served) __attribute__((always_inline)) {
-            return served ? differingcarslose(position)
+            return served ? servedstands(position)
                           : markedcarswait(position) || differingcarswait(position);
         },
         [ this, &scan ](int type, std::size_t block) __attribute__((always_inline)) {
@@ -303,7 +303,7 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
     if (shopunchanged(position)) {
         if ((base->scan.searched[position] & diff.typemask) == 0)
             return true;
-        return basestep.allocated ? differingcarslose(position)
+        return basestep.allocated ? servedstands(position)
                                   : markedcarswait(position) || differingcarswait(position);
     }
     // The trial's shop only gains bookings until this position, which only take
@@ -508,13 +508,22 @@ bool trialengine::differingcarswait(int position) {
     return true;
 }
 
-// A car that needs maintenance and finds no run cannot win, but lowers the
-// step's shopfrom to its AvailableTime, as decide would.
+// Where the base served: whether its step stands, the base's car being in its
+// base state and every differing car losing. Most steps that fail here fail on
+// the car, which the compact replay record names without the step's log.
+[[gnu::always_inline]] inline bool trialengine::servedstands(int position) {
+    const std::size_t slot = base->replay[position].slot;
+    if (diff.carstamp[slot] == diff.stamp && diff.cardiffers[slot] != 0)
+        return false;
+    return differingcarslose(position);
+}
+
+// Where the base served with a car in its base state. A car that needs
+// maintenance and finds no run cannot win, but lowers the step's shopfrom to
+// its AvailableTime, as decide would.
 bool trialengine::differingcarslose(int position) {
     const EntryView &entry = table->views[position];
     const StepLog &basestep = base->steps[position];
-    if (basestep.allocated && cardiffersnow(basestep.type, basestep.number))
-        return false;
     const int day = entry.sttime;
     const int duration = entry.endtime - day;
     const bool shop = work->maintshop.Maintenance;
