@@ -164,13 +164,15 @@ void companyclass::Plan(char subschar) {
     else
         tempsolution.OrderList.sort();
     numrent = 0;
-    Allocate(bestsolution, rentset.data(), numrent);
-    crew = takecrew();
-    phasemillis[0] = clockmillis();
     buy = false;
     for (int i = 1; i <= carsdata[0].RType; ++i)
         if (carsdata[i].Maxbuy != 0)
             buy = true;
+    // The engine's first base for the purchases is this allocation too.
+    if (!buy || !purchasesonbase())
+        Allocate(bestsolution, rentset.data(), numrent);
+    crew = takecrew();
+    phasemillis[0] = clockmillis();
     if (buy)
         buydecision();
     phasemillis[1] = clockmillis();
@@ -1135,9 +1137,13 @@ void companyclass::dropahead() {
 // allocation of the current fleet instead of re-planning from scratch; so
 // does the rent heuristic with a crew, whose rent decisions then start from
 // that allocation with the car bought.
+bool companyclass::purchasesonbase() const {
+    return !referencemode && !isletter(buytype, 'r');
+}
+
 void companyclass::buydecision() {
     const bool rentheuristic = isletter(buytype, 'r');
-    const bool incremental = !referencemode && !rentheuristic;
+    const bool incremental = purchasesonbase();
     // With a crew, the rent heuristic's purchases are judged side by side.
     const bool sidebyside = !referencemode && rentheuristic && crew != nullptr;
     // The engine holds the current fleet's allocation as its base.
@@ -1192,11 +1198,13 @@ void companyclass::startpurchases(bool incremental) {
     setshop(tempforbuy, glob.glmcap);
     Initialize(tempforbuy, true, false);
     numrent = 0;
-    ComputeCost(bestsolution);
-    if (!incremental)
+    if (!incremental) {
+        ComputeCost(bestsolution);
         return;
+    }
     engine.attach(tempforbuy, subsallow);
     startbase(tempforbuy);
+    setbest(bestsolution, tempforbuy);
     purchasesseen = 0;
     purchaseskept = 0;
     if (crew) {

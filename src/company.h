@@ -272,6 +272,9 @@ private:
     // initialised, the engine's base, costed here.
     void startbase(Asolution &work);
     void startpurchases(bool incremental);
+    // Whether the buy decision judges purchases with the engine against one
+    // logged allocation, which also becomes the best plan's first one.
+    bool purchasesonbase() const;
     int purchasetype(int onumber, bool incremental);
     bool buycar(int type);
     void keeppurchase(int type, bool incremental);
