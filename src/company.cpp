@@ -523,10 +523,7 @@ void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlse
         progress.checkstop();
         ++trials;
         if (engine.evaluaterent(ovlset[i]) < onesolution.totalcost) {
-            if (crew)
-                keepwinner(onesolution);
-            else
-                keepunapplied(onesolution);
+            keepunapplied(onesolution);
             chosen = i;
             better = true;
         }
@@ -534,14 +531,14 @@ void companyclass::fastgenerate(Asolution &onesolution, const ovlsetarray &ovlse
     }
     const rentstruct added = better ? ovlset[chosen] : ovlset[numoverlap];
     rentset[numrent] = added;
+    // The plan improved keeps the last winner's allocation.
+    if (!better && engine.servesname(added))
+        applywinner();
     if (!crew) {
-        // The plan improved keeps the last winner's allocation.
-        if (!better && engine.servesname(added))
-            applywinner();
         engine.commitrent(added);
         return;
     }
-    crew->commitrent(engine, added, [] {});
+    crew->commitrent(engine, added);
     ++rentseen;
     if (better) {
         ++rentwinners;
@@ -578,17 +575,15 @@ void companyclass::aheadgenerate(Asolution &onesolution, const ovlsetarray &ovls
     const rentstruct added = chosen != 0 ? ovlset[chosen] : ovlset[numoverlap];
     rentset[numrent] = added;
     ++rentseen;
-    if (chosen == 0) {
-        crew->commitrent(engine, added, [] {});
+    if (chosen == 0 && engine.servesname(added))
+        applywinner();
+    // The winner's trial, run again here, joins the base as the target's
+    // would, and the plan takes its totals from there.
+    crew->commitrent(engine, added);
+    if (chosen == 0)
         return;
-    }
-    // The winner is planned and copied while any follower past what it
-    // rewrites steps back.
-    crew->commitrent(engine, added, [&] {
-        engine.selectrent(ovlset[chosen]);
-        keepwinner(onesolution);
-        engine.takeback();
-    });
+    keepcommitted(onesolution);
+    assert(onesolution.totalcost == least);
     ++rentwinners;
     // It changes the base the later iterations were evaluated against.
     droprentsahead();
@@ -797,13 +792,13 @@ void companyclass::droprentsahead() {
     rentsahead.clear();
 }
 
-// The trial just evaluated is cheaper than the plan: its whole plan is
-// written into the scratch plan, costed and copied over the plan.
-void companyclass::keepwinner(Asolution &onesolution) {
-    engine.applytrial();
-    ComputeCost(*rentscratch);
-    setbest(onesolution, *rentscratch);
-    engine.keeptrial(rentscratch->totalcost1, rentscratch->totalcost2);
+// The winner just committed is the base: as keepunapplied, but for a trial
+// the crew evaluated.
+void companyclass::keepcommitted(Asolution &onesolution) {
+    onesolution.totalcost1 = engine.baserent();
+    onesolution.totalcost2 = engine.basefleet();
+    onesolution.totalcost = onesolution.totalcost1 + onesolution.totalcost2;
+    unapplied = &onesolution;
     planchanged = true;
 }
 

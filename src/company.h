@@ -257,11 +257,11 @@ private:
     void collectahead(const ovlsetarray &ovlset, int numoverlap, int iteration, int from,
                       int further);
     void droprentsahead();
-    void keepwinner(Asolution &onesolution);
-    // Without a crew a winner is kept in the engine only: the plan it
-    // improves takes its totals at once and its whole plan once, when a
-    // commit would change the base or the decision ends (applywinner).
+    // A winner is kept in the engine only: the plan it improves takes its
+    // totals at once and its whole plan once, when a commit would change the
+    // base or the decision ends (applywinner).
     void keepunapplied(Asolution &onesolution);
+    void keepcommitted(Asolution &onesolution);
     void applywinner();
     Asolution *unapplied = nullptr;
     // The solution the engine plans rent trials on: tempsolution, or

@@ -108,26 +108,17 @@ void trialcrew::catchup(const trialengine &leader, int worker) {
 
 // The leader alone commits, once every follower that holds its base stands
 // no later than the first position the commit rewrites; those that stand
-// later step back there beside `leaderfirst`, which reads the log but does
-// not change it.
-void trialcrew::commitrent(trialengine &leader, const rentstruct &added,
-                           const std::function<void()> &leaderfirst) {
+// later step back there first, side by side.
+void trialcrew::commitrent(trialengine &leader, const rentstruct &added) {
     const int from = leader.rewritefrom(added);
     behind.clear();
     for (std::size_t k = 0; synced && k < followers.size(); ++k)
         if (current[k] != 0 && followers[k]->engine.position() > from)
             behind.push_back(static_cast<int>(k));
-    if (behind.empty()) {
-        leaderfirst();
-    } else {
-        pool.run(static_cast<int>(behind.size()) + 1, [&](int k, int) {
-            if (k == 0)
-                leaderfirst();
-            else
-                followers[static_cast<std::size_t>(behind[static_cast<std::size_t>(k - 1)])]
-                    ->engine.stepback(from);
-        });
-    }
+    pool.run(static_cast<int>(behind.size()), [&](int k, int) {
+        followers[static_cast<std::size_t>(behind[static_cast<std::size_t>(k)])]->engine.stepback(
+            from);
+    });
     leader.commitrent(added);
 }
 

@@ -41,11 +41,10 @@ public:
     }
 
     // ---- Rent trials ----
-    // The leader's commitrent(added), after `leaderfirst`, which may use
-    // the leader alone; the followers that stand past what the commit
-    // rewrites step back beside it, on the pool only where there are any.
-    void commitrent(trialengine &leader, const rentstruct &added,
-                    const std::function<void()> &leaderfirst);
+    // The leader's commitrent(added), once the followers that stand past
+    // what the commit rewrites have stepped back, on the pool only where
+    // there are any.
+    void commitrent(trialengine &leader, const rentstruct &added);
     // One rent trial evaluated ahead: the trial renting `named` on the
     // leader's base with the entries at `alsorented` rented too.
     struct aheadtrial {

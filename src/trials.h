@@ -102,9 +102,6 @@ public:
     // The rent set's newest element `added` joins the base: the kept trial,
     // which must be its trial, or else the trial of `added` itself.
     void commitrent(const rentstruct &added);
-    // Makes the trial renting `named` the one applytrial writes, without
-    // evaluating it here or asking the memo.
-    void selectrent(const rentstruct &named);
 
     // ---- Rent trials evaluated ahead ----
     // The total of the base plan with `named` rented and the entries at
@@ -169,6 +166,8 @@ public:
     // The base plan's total and the positions it leaves unallocated, in
     // list order (the entries its rent set names among them).
     std::int64_t basetotal() const { return base->rent + base->fleet; }
+    std::int64_t baserent() const { return base->rent; }
+    std::int64_t basefleet() const { return base->fleet; }
     void unservedinbase(std::vector<int> &positions) const;
     bool servedinbase(int position) const { return positionbit(base->served, position); }
     // Whether the base serves an entry named `named`.

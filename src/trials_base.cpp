@@ -6,12 +6,11 @@
 //   undone and redone. A trial of candidate c makes the base's steps up to the
 //   first entry named like c, so it starts there from the base state; a
 //   purchase starts at the first entry that begins on or after its day.
-// - A winning trial is carried to the end with the base's steps, costed and
-//   copied by the planner as the plain rules do, or, on one thread, kept
-//   as it stopped, the planner copying the base's whole plan only when a
-//   commit would change it or the decision ends; the rent set's new element
-//   then becomes part of the base by adopting that trial's steps (or, for the
-//   target, by one more trial).
+// - A winning rent trial is kept as it stopped (one a follower evaluated is
+//   run again as its commit), the planner copying the base's whole plan only
+//   when a commit would change it or the decision ends; the rent set's new
+//   element then becomes part of the base by adopting that trial's steps (or,
+//   for the target or the crew's winner, by one more trial).
 #include <algorithm>
 #include <bit>
 #include <cassert>

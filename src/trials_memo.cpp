@@ -178,11 +178,6 @@ void trialengine::servedintrial(std::vector<std::uint64_t> &served) const {
     }
 }
 
-void trialengine::selectrent(const rentstruct &named) {
-    const Span span = table->index->spanof(named);
-    pending = Pending{span.first, span.last, entrykey(named.onumber, named.index), 0, false};
-}
-
 // The trial starts at the first position it must plan: its named entry's
 // first, or an earlier one rented too that the base serves.
 std::int64_t trialengine::evaluaterentwith(const rentstruct &named,
