@@ -113,6 +113,11 @@ const Stayless kStayless[] = {
      "order(2, 1, 2, 2, 1)\norder(3, 0, 1, 1, 2)\norder(4, 4, 5, 2, 2)\n",
      "rent(1,2,1)\nrent(2,4,1)\n\n\nalloc(1,1,1)\nalloc(1,2,1)\nalloc(2,3,1)\n"
      "alloc(2,4,1)\n\nmaint(2,1,1)\n"},
+    // Purchases are tried first, and the order number stands on both lines.
+    {"WithPurchases",
+     "global (0, 0, 1)\nresource(1,1,1,0,1,862319,999998,999999,999998,541014,999999,49)\n"
+     "order(1, 0, 1, 10, 1)\norder(1, 1, 2, 2, 1)\n",
+     "rent(1,1,12)\n\n\n\n"},
 };
 
 class StaylessFastPath : public ::testing::TestWithParam<std::tuple<Stayless, int>> {};
