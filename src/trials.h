@@ -293,7 +293,10 @@ private:
         std::vector<ReplayStep> replay;
         std::vector<std::uint64_t> served; // bit per position: served in the base
         std::vector<std::uint64_t> booked; // bit per position: served with a shop booking
-        std::int64_t rent = 0;             // the base plan's totals
+        // Per car type, a bit per position served by a car of that type
+        // (servedby[type * words + word], words as in served).
+        std::vector<std::uint64_t> servedby;
+        std::int64_t rent = 0; // the base plan's totals
         std::int64_t fleet = 0;
         unsigned long long version = 0; // renewed whenever the steps are rewritten
 #ifdef FLEETPLAN_CHECKS
@@ -363,6 +366,14 @@ private:
     std::array<FreeCars, kMaxCarTypes + 1> blockfreecars{};
     // The cars as the trial in hand found them, which it gives back on undo.
     CarStatArray startcars{};
+    // Where every search reads one type (no substitution), a step the trial
+    // plans reads one type's cars, so the base's steps it makes change the
+    // cars only where they are read, or once the trial is carried on or
+    // adopted: while `deferred`, a type's cars hold the base state before
+    // deferredfrom[type] (the differing ones aside), and its served steps from
+    // there to the trial's end wait. The shop's bookings are made as it goes.
+    bool deferred = false;
+    std::array<int, kMaxCarTypes + 1> deferredfrom{};
     // The trial last evaluated: how to run it again, and whether it is run.
     struct Pending {
         int first = 0;
@@ -566,6 +577,16 @@ private:
     bool shopunchanged(int position) const;
     bool keepunchanged(int position) const;
     void replayrun(int from, int to);
+    template <bool Book> void makecarsteps(const std::uint64_t *bits, int from, int to);
+    void catchuptype(int type, int to);
+    void catchup(int to);
+    // Makes every waiting step, before the trial's end.
+    void catchup() {
+        if (!deferred)
+            return;
+        catchup(trial.end);
+        deferred = false;
+    }
     Decision decide(int position, Choice &choice);
     // `searched` where it reads one type alone whose stays take days, else 0.
     // Only there does a rented step's shopfrom start a window without a run:

@@ -50,6 +50,7 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     ownlog.replay.resize(count);
     ownlog.served.assign((count + 63) / 64, 0);
     ownlog.booked.assign((count + 63) / 64, 0);
+    ownlog.servedby.assign(static_cast<std::size_t>(kMaxCarTypes + 1) * ((count + 63) / 64), 0);
     base_at = 0;
 #ifdef FLEETPLAN_CHECKS
     ownlog.rewrites.clear();
@@ -140,6 +141,10 @@ void trialengine::describestep(int position) {
     if (resum)
         summarizeblock(block);
     ReplayStep &replay = ownlog.replay[position];
+    const std::size_t words = ownlog.served.size();
+    const std::uint64_t bit = std::uint64_t{1} << (position % 64);
+    if (replay.type != 0)
+        ownlog.servedby[static_cast<std::size_t>(replay.type) * words + position / 64] &= ~bit;
     replay = ReplayStep{};
     if (log.allocated) {
         replay.cost = log.cost;
@@ -150,11 +155,12 @@ void trialengine::describestep(int position) {
         replay.slot = static_cast<std::uint16_t>(carslot(log.type, log.number));
         replay.booked = log.booking.made;
     }
-    const std::uint64_t bit = std::uint64_t{1} << (position % 64);
-    if (log.allocated)
+    if (log.allocated) {
         ownlog.served[position / 64] |= bit;
-    else
+        ownlog.servedby[static_cast<std::size_t>(log.type) * words + position / 64] |= bit;
+    } else {
         ownlog.served[position / 64] &= ~bit;
+    }
     if (log.allocated && log.booking.made)
         ownlog.booked[position / 64] |= bit;
     else
@@ -265,6 +271,7 @@ void trialengine::materialize() {
 
 // Puts the attached solution into the base state before `position`.
 void trialengine::movebase(int position) {
+    catchup();
 #ifdef FLEETPLAN_CHECKS
     checkposition();
 #endif
@@ -281,6 +288,7 @@ void trialengine::movebase(int position) {
 // Carries a trial that stopped early on to the end, so the solution holds its
 // whole plan: from where it stopped its steps are the base's.
 void trialengine::finishtrial() {
+    catchup();
     const int count = static_cast<int>(table->views.size());
     for (int k = trial.end; k < count; ++k)
         redostep(k, base->steps[k]);
@@ -314,11 +322,13 @@ void trialengine::undotrial() {
             unbookstep(log);
     for (int t = 1; t <= rule.types(); ++t)
         std::copy_n(startcars[t].begin(), carsdata[t].Stock + 1, work->cars[t].begin());
+    deferred = false; // the cars are as the trial found them, waiting steps and all
     trial.start(trial.first);
 }
 
 // Keeps the cars' states for undotrial; a type's cars past its Stock are never used.
 void trialengine::savecars() {
+    catchup();
     for (int t = 1; t <= rule.types(); ++t)
         std::copy_n(work->cars[t].begin(), carsdata[t].Stock + 1, startcars[t].begin());
 }
@@ -340,6 +350,7 @@ void trialengine::redotrial() {
 // The trial on the solution becomes the base: its own steps replace the
 // base's; at its other positions, and past `stopped`, the base's steps hold.
 void trialengine::adopttrial(int stopped) {
+    catchup();
     rewrote(trial.first);
     for (std::size_t j = 0; j < trial.at.size(); ++j)
         setbasestep(trial.at[j], trial.logs[j]);

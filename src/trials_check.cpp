@@ -81,7 +81,17 @@ void trialengine::check() const {
         const bool booked = positionbit(base->booked, k);
         require(booked == (log.allocated && log.booking.made),
                 "a booked bit differs from its step");
+        const std::size_t words = base->served.size();
+        for (int t = 1; t <= rule.types(); ++t)
+            require(positionbit(base->servedby, static_cast<int>(t * words * 64) + k) ==
+                        (log.allocated && log.type == t),
+                    "a bit of the positions a type serves differs from its step");
     }
+
+    // The cars' waiting steps lie within the trial.
+    for (int t = 1; t <= rule.types(); ++t)
+        require(!deferred || (deferredfrom[t] >= trial.first && deferredfrom[t] <= trial.end),
+                "a type's waiting steps start outside the trial");
 
     // The block bounds and type bits follow from the scan records.
     {

@@ -26,7 +26,10 @@
 
 void trialengine::follow(const trialengine &leader, Asolution &solution) {
     assert(leader.work != nullptr && leader.leads && &solution != leader.work);
+    // The leader's cars are copied, so none of its steps may wait.
+    assert(!leader.deferred);
     work = &solution;
+    deferred = false;
     leads = false;
     rule = allocationrule(carsdata, leader.rule.substitutes());
     staylesstypes = leader.staylesstypes;

@@ -152,6 +152,25 @@ private:
     }
 };
 
+// Calls visit(k) for each position k from..to-1 (from < to) whose bit is
+// set in wordat(k / 64), a word of positions at a time.
+template <typename WordAt, typename Visit>
+[[gnu::always_inline]] inline void eachposition(int from, int to, WordAt wordat, Visit visit) {
+    const int firstword = from / 64;
+    const int lastword = (to - 1) / 64;
+    const std::uint64_t lastmask =
+        to % 64 != 0 ? (std::uint64_t{1} << (to % 64)) - 1 : ~std::uint64_t{0};
+    std::uint64_t word = wordat(firstword) & (~std::uint64_t{0} << (from % 64));
+    for (int w = firstword;; word = wordat(++w)) {
+        if (w == lastword)
+            word &= lastmask;
+        for (; word != 0; word &= word - 1)
+            visit(w * 64 + std::countr_zero(word));
+        if (w == lastword)
+            break;
+    }
+}
+
 } // namespace
 
 // Runs a trial from `first` on the solution beside the base steps: entries
@@ -161,6 +180,8 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
                                            int extratype) {
     starttrial(extratype);
     trial.start(first);
+    deferred = !rule.substitutes();
+    deferredfrom.fill(first);
     Outcome outcome;
     Choice choice;
     const int count = static_cast<int>(table->views.size());
@@ -168,8 +189,9 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
     int planat = first; // the positions before it make the base's steps
     while (k < count) {
         if (k == planat) {
+            // deadcells reads every car.
             if (diff.cars == 0 && k > lastnamed && k > also.lastserved &&
-                (diff.cells == 0 || deadcells(k)))
+                (diff.cells == 0 || (catchup(k), deadcells(k))))
                 break;
             planat = nextplanned(k, lastnamed, key);
             if (pending.settles && settlefrom(k, planat, outcome)) {
@@ -183,6 +205,10 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
         k = planat;
         const EntryView &entry = table->views[k];
         const StepLog &basestep = base->steps[k];
+        // The step reads the cars of the types it searches; the base's car is one.
+        if (deferred)
+            for (std::uint32_t types = table->searched[k]; types != 0; types &= types - 1)
+                catchuptype(std::countr_zero(types), k);
         StepLog log;
         const bool named = (key != kNoKey && entrykey(entry.onumber, entry.index) == key) ||
                            (k <= also.last && also.flag[k] != 0);
@@ -213,6 +239,8 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
             log.shopfrom = choice.shopfrom;
         }
         if (basestep.allocated) {
+            // The trial's own step stands for the base's, which is never made.
+            deferredfrom[static_cast<std::size_t>(basestep.type)] = k + 1;
             touchcar(basestep.type, basestep.number, &basestep.after);
             touchcells(basestep.booking, Side::base);
         }
@@ -347,16 +375,33 @@ trialengine::Decision trialengine::decide(int position, Choice &choice) {
     return rule.choose(*work, entry, choice) ? Decision::car : Decision::rent;
 }
 
-// The base's steps at positions from..to-1, made on the trial: the same cars,
-// bookings and costs. Their cars are in their base states, so the base's
-// logs redo them; a car whose base state is kept beside the trial's follows.
+// The base's steps at positions from..to-1, made on the trial: the same
+// bookings, cars and costs. Their cars are in their base states, so the base's
+// logs redo them; while `deferred`, the cars' side waits for catchuptype.
 void trialengine::replayrun(int from, int to) {
     if (from >= to)
         return;
     counts.replays += to - from;
+    if (!deferred) {
+        makecarsteps<true>(base->served.data(), from, to);
+        return;
+    }
+    const std::uint64_t *booked = base->booked.data();
+    eachposition(
+        from, to, [booked](int w) { return booked[w]; },
+        [this](int k) {
+            const ReplayStep &step = base->replay[k];
+            work->maintshop.rebook(base->steps[k].booking,
+                                   ACar{step.type, step.number, table->views[k].onumber});
+        });
+}
+
+// The cars' side of the base's steps at positions from..to-1 whose bit is set
+// in `bits`, with their bookings where `Book`; a car whose base state is kept
+// beside the trial's follows.
+template <bool Book> void trialengine::makecarsteps(const std::uint64_t *bits, int from, int to) {
     // Held in locals: the stores below could alias the members otherwise.
     const ReplayStep *steps = base->replay.data();
-    const std::uint64_t *served = base->served.data();
     CarStatArray &cars = work->cars;
     const std::uint32_t *stamps = diff.carstamp.data();
     const std::uint32_t stamp = diff.stamp;
@@ -367,7 +412,7 @@ void trialengine::replayrun(int from, int to) {
         CarStatType &state = cars[step.type][step.number];
         assert(state.AvailableTime == base->steps[k].before.AvailableTime &&
                state.LeftTime == base->steps[k].before.LeftTime);
-        if (step.booked)
+        if (Book && step.booked)
             work->maintshop.rebook(base->steps[k].booking,
                                    ACar{step.type, step.number, table->views[k].onumber});
         state.AvailableTime = step.availabletime;
@@ -379,21 +424,26 @@ void trialengine::replayrun(int from, int to) {
             basecars[slot].LeftTime = step.lefttime;
         }
     };
-    // Only the steps the base served change anything: they are found from
-    // the served bits, a word of positions at a time.
-    const int firstword = from / 64;
-    const int lastword = (to - 1) / 64;
-    const std::uint64_t lastmask =
-        to % 64 != 0 ? (std::uint64_t{1} << (to % 64)) - 1 : ~std::uint64_t{0};
-    std::uint64_t bits = served[firstword] & (~std::uint64_t{0} << (from % 64));
-    for (int w = firstword;; bits = served[++w]) {
-        if (w == lastword)
-            bits &= lastmask;
-        for (; bits != 0; bits &= bits - 1)
-            replay(w * 64 + std::countr_zero(bits));
-        if (w == lastword)
-            break;
-    }
+    eachposition(
+        from, to, [bits](int w) { return bits[w]; }, replay);
+}
+
+// Makes the waiting steps of `type` before position `to`.
+void trialengine::catchuptype(int type, int to) {
+    int &from = deferredfrom[static_cast<std::size_t>(type)];
+    if (from >= to)
+        return;
+    makecarsteps<false>(
+        base->servedby.data() + static_cast<std::size_t>(type) * base->served.size(), from, to);
+    from = to;
+}
+
+// Every type's waiting steps before `to`.
+void trialengine::catchup(int to) {
+    if (!deferred)
+        return;
+    for (int t = 1; t <= rule.types(); ++t)
+        catchuptype(t, to);
 }
 
 // The base's choice at the entry, as the best so far.
