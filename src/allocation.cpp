@@ -237,8 +237,8 @@ int allocationrule::placeof(const EntryView &entry, int type) {
 // about cars that need maintenance and could beat that best, with one backward
 // search per type: its latest run lies in every window that holds a run. A
 // type listed twice adds the same cars again later in the list, which never win.
-bool allocationrule::choose(const Asolution &solution, const EntryView &entry,
-                            Choice &choice) const {
+bool allocationrule::choose(const Asolution &solution, const EntryView &entry, Choice &choice,
+                            std::int16_t *norunfrom) const {
     struct TypeScan {
         int type;
         int place;
@@ -253,6 +253,7 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry,
     choice.shopfrom = day;
     std::array<TypeScan, kMaxCarTypes + 1> scans;
     int numscans = 0;
+    int searchedtypes = 0;
     Best best;
     // Within a type every car costs the same, so only its first car of least
     // LeftTime can win: each type is reduced to that car, kept apart for the
@@ -267,6 +268,7 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry,
         const int minleft = found.waitkey == kNoKey ? kNone : found.waitkey >> kNumberBits;
         const int minnumber = found.waitkey & ((1 << kNumberBits) - 1);
         const std::int64_t cost = servingcost(t, duration);
+        ++searchedtypes;
         if (readyleft != kNone && best.beatenby(cost, readyleft, candidaterank(place, readynumber)))
             best.take(choice, t, readynumber, cost, readyleft, candidaterank(place, readynumber),
                       -1);
@@ -309,6 +311,18 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry,
         if (fitleft != kNone)
             best.take(choice, scan.type, fitnumber, cost, fitleft,
                       candidaterank(scan.place, fitnumber), latest);
+    }
+    // Where no car serves, no searched type's shop holds a run from its
+    // first car waiting for maintenance on (that car would have had it); a
+    // type with none waiting gets the entry's day, from which no run ends
+    // before it, unless its stays take no days: those fit in any window.
+    if (!best.have && norunfrom != nullptr) {
+        anysearchedtype(entry, [&](int t, int /*place*/) {
+            norunfrom[t] = static_cast<std::int16_t>(attrib(t).Mtime > 0 ? day : day + 1);
+            return false;
+        });
+        for (int k = 0; k < numscans; ++k)
+            norunfrom[scans[k].type] = static_cast<std::int16_t>(scans[k].minavailable);
     }
     return best.have;
 }

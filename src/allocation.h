@@ -147,7 +147,13 @@ public:
     static int placeof(const EntryView &entry, int type);
 
     // The car the allocation pass serves the entry with, if any car can.
-    bool choose(const Asolution &solution, const EntryView &entry, Choice &choice) const;
+    // Where none can and `norunfrom` is given, it receives per searched type
+    // (indexed by type) a day, from choice.shopfrom to the day after the
+    // entry's start, from which the type's shop holds no run that ends before
+    // the entry: a car of the type free no earlier finds none, and lowers no
+    // shopfrom.
+    bool choose(const Asolution &solution, const EntryView &entry, Choice &choice,
+                std::int16_t *norunfrom = nullptr) const;
     // The chosen car's side of serving the entry, recorded in `log`; the
     // entry's own fields are left to markentry.
     void commit(Asolution &solution, const Choice &choice, const EntryView &entry,

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <limits>
@@ -56,6 +57,16 @@ inline bool anypositionbit(const std::vector<std::uint64_t> &bits,
 // instruction, and the trial scan asks this at most steps it tests.
 inline bool searchesonetype(std::uint32_t types) {
     return types != 0 && (types & (types - 1)) == 0;
+}
+
+// How many of the searched types come before `type`, counted for the same
+// reason; searches read a few types.
+inline int typeplace(std::uint32_t searched, int type) {
+    int place = 0;
+    for (std::uint32_t before = searched & ((std::uint32_t{1} << type) - 1); before != 0;
+         before &= before - 1)
+        ++place;
+    return place;
 }
 
 class trialengine {
@@ -215,8 +226,13 @@ private:
         const listindex *index = nullptr;    // the list's positions, spans and nodes
         std::vector<EntryView> views;        // per position
         std::vector<std::uint32_t> searched; // per position: the types its search reads
-        unsigned long long version = 0;      // renewed whenever searched is written
+        // Per position whose search reads several types, where the base log's
+        // typenorun holds its days, one per searched type in type order
+        // (kOneType elsewhere: the step's shopfrom is its type's day).
+        std::vector<std::uint32_t> norunat;
+        unsigned long long version = 0; // renewed whenever searched is written
     };
+    static constexpr std::uint32_t kOneType = ~std::uint32_t{0};
     EntryTable ownentries;
     const EntryTable *table = &ownentries;
 
@@ -247,17 +263,18 @@ private:
         std::vector<int> blockkeeplast;
         std::vector<std::uint64_t> typebits;
         // Per block, a bit per position where the base rented an entry (one
-        // the rent set does not name) whose search reads one type alone, and
-        // per type and block (as typebits) bounds over those positions of the
-        // type: the most shopfrom, the least days rented and the latest start
-        // day (no position: bounds every test passes).
-        struct AloneBounds {
-            int shopfrom = std::numeric_limits<int>::min();
+        // the rent set does not name), and per type and block (as typebits)
+        // bounds over those positions whose search reads the type: the most
+        // of the days from which the type's shop held no run there (see
+        // norunday), the least days rented and the latest start day (no
+        // position: bounds every test passes).
+        struct RentBounds {
+            int norunfrom = std::numeric_limits<int>::min();
             int duration = std::numeric_limits<int>::max();
             int day = std::numeric_limits<int>::min();
         };
-        std::vector<std::uint64_t> alonebits;
-        std::vector<AloneBounds> alone;
+        std::vector<std::uint64_t> rentbits;
+        std::vector<RentBounds> rentbounds;
         // Every record reads as a rented one until it is described.
         void resize(std::size_t count) {
             constexpr int kNever = std::numeric_limits<int>::max();
@@ -272,8 +289,8 @@ private:
             blockkeepfirst.assign(blocks, kNever);
             blockkeeplast.assign(blocks, kNone);
             typebits.assign(static_cast<std::size_t>(kMaxCarTypes + 1) * blocks, 0);
-            alonebits.assign(blocks, 0);
-            alone.assign(static_cast<std::size_t>(kMaxCarTypes + 1) * blocks, AloneBounds{});
+            rentbits.assign(blocks, 0);
+            rentbounds.assign(static_cast<std::size_t>(kMaxCarTypes + 1) * blocks, RentBounds{});
         }
     };
     // What making the base's step on a trial writes, in a few bytes.
@@ -296,6 +313,14 @@ private:
         // Per car type, a bit per position served by a car of that type
         // (servedby[type * words + word], words as in served).
         std::vector<std::uint64_t> servedby;
+        // Where the base rented an entry whose search reads several types,
+        // per searched type a day from which that type's shop held no run
+        // ending before the entry, never before the step's shopfrom (see
+        // choose; EntryTable::norunat places them). A trial's shop reads as
+        // the base's from the step's shopfrom on wherever it makes the base's
+        // step, or holds no run from an earlier day, so an adopted trial
+        // keeps the days of the base's steps it made.
+        std::vector<std::int16_t> typenorun;
         std::int64_t rent = 0; // the base plan's totals
         std::int64_t fleet = 0;
         unsigned long long version = 0; // renewed whenever the steps are rewritten
@@ -330,16 +355,30 @@ private:
         std::vector<int> at;
         std::vector<StepLog> logs;
         std::vector<Lowered> lowered;
+        // The rented steps of several searched types that the trial planned
+        // itself (their places in `at`, in order), each with its days of no
+        // run per searched type in `norun`, in type order; the other steps
+        // keep the base's.
+        std::vector<std::uint32_t> norunsteps;
+        std::vector<std::int16_t> norun;
         void start(int from) {
             first = end = from;
             at.clear();
             logs.clear();
             lowered.clear();
+            norunsteps.clear();
+            norun.clear();
         }
         void add(int position, const StepLog &log) {
             at.push_back(position);
             logs.push_back(log);
             end = position + 1;
+        }
+        // The last step added keeps, per type of `searched`, its day in `pertype`.
+        void keepnorun(std::uint32_t searched, const std::int16_t *pertype) {
+            norunsteps.push_back(static_cast<std::uint32_t>(at.size() - 1));
+            for (; searched != 0; searched &= searched - 1)
+                norun.push_back(pertype[std::countr_zero(searched)]);
         }
     };
     TrialSteps trial;
@@ -362,8 +401,10 @@ private:
         int next = 0;
     };
     std::array<FreeCars, kMaxCarTypes + 1> freecars{};
-    // The same for the blocks whose bounds the scan asks about (alonewait).
+    // The same for the blocks whose bounds the scan asks about (rentedwait).
     std::array<FreeCars, kMaxCarTypes + 1> blockfreecars{};
+    // Where choose finds no car, its days of no run per searched type.
+    std::array<std::int16_t, kMaxCarTypes + 1> choosenorun{};
     // The cars as the trial in hand found them, which it gives back on undo.
     CarStatArray startcars{};
     // Where every search reads one type (no substitution), a step the trial
@@ -532,8 +573,15 @@ private:
     void resetstamps();
     void describestep(int position);
     void summarizeblock(std::size_t block);
-    void summarizealone(std::size_t block, std::uint32_t types);
-    void setbasestep(int position, const StepLog &log);
+    void summarizerented(std::size_t block, std::uint32_t types);
+    void setbasestep(int position, const StepLog &log, const std::int16_t *norun = nullptr);
+    // The base's days of no run of a rented step of several searched types,
+    // in type order; nullptr where the search reads one type.
+    const std::int16_t *norundays(int position) const {
+        const std::uint32_t at = table->norunat[static_cast<std::size_t>(position)];
+        return at == kOneType ? nullptr : base->typenorun.data() + at;
+    }
+    int norunday(int position, int type) const;
     void markrented(const rentstruct &named);
     void rewrote(int from);
     void leavelog();
@@ -595,7 +643,7 @@ private:
         return searchesonetype(searched) && (searched & staylesstypes) == 0 ? searched : 0;
     }
     bool markedcarswait(int position);
-    bool alonewait(int type, std::size_t block);
+    bool rentedwait(int type, std::size_t block);
     int freeleft(FreeCars &free, int type, int day);
     bool differingcarswait(int position);
     bool servedstands(int position);

@@ -41,8 +41,20 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     ownentries.index = &index;
     const std::size_t count = ownentries.views.size();
     ownentries.searched.resize(count);
-    for (std::size_t k = 0; k < count; ++k)
-        ownentries.searched[k] = rule.searchmask(ownentries.views[k]);
+    ownentries.norunat.resize(count);
+    // Until a step is described, nothing is known of its shop: its days of
+    // no run are past its start day.
+    ownlog.typenorun.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t searched = rule.searchmask(ownentries.views[k]);
+        ownentries.searched[k] = searched;
+        ownentries.norunat[k] = kOneType;
+        if (searchesonetype(searched) || searched == 0)
+            continue;
+        ownentries.norunat[k] = static_cast<std::uint32_t>(ownlog.typenorun.size());
+        for (std::uint32_t types = searched; types != 0; types &= types - 1)
+            ownlog.typenorun.push_back(static_cast<std::int16_t>(ownentries.views[k].sttime + 1));
+    }
     ownentries.version = nextversion();
     ownlog.rented.assign(count, 0);
     ownlog.steps.resize(count);
@@ -165,32 +177,44 @@ void trialengine::describestep(int position) {
         ownlog.booked[position / 64] |= bit;
     else
         ownlog.booked[position / 64] &= ~bit;
-    const std::uint32_t alone = log.allocated ? 0 : alonewithstays(searched);
-    if (alone != 0)
-        scan.alonebits[block] |= bit;
+    const bool wasrented = (scan.rentbits[block] & bit) != 0;
+    const bool rentednow = !log.allocated && searched != 0;
+    if (rentednow)
+        scan.rentbits[block] |= bit;
     else
-        scan.alonebits[block] &= ~bit;
-    if ((alone | alonewithstays(searchedbefore)) != 0)
-        summarizealone(block, alone | alonewithstays(searchedbefore));
+        scan.rentbits[block] &= ~bit;
+    if (wasrented || rentednow)
+        summarizerented(block, searched | searchedbefore);
 }
 
-// The bounds of the block's rented positions that search one of `types` alone.
-void trialengine::summarizealone(std::size_t block, std::uint32_t types) {
+// The bounds of the block's rented positions whose search reads one of `types`.
+void trialengine::summarizerented(std::size_t block, std::uint32_t types) {
     ScanColumns &scan = ownlog.scan;
     for (; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
-        ScanColumns::AloneBounds bounds;
-        std::uint64_t bits = scan.alonebits[block] &
+        ScanColumns::RentBounds bounds;
+        std::uint64_t bits = scan.rentbits[block] &
                              scan.typebits[static_cast<std::size_t>(type) * scan.blocks + block];
         for (; bits != 0; bits &= bits - 1) {
-            const std::size_t k = block * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-            const EntryView &entry = table->views[k];
-            bounds.shopfrom = std::max(bounds.shopfrom, scan.shopfrom[k]);
+            const int k = static_cast<int>(block) * 64 + std::countr_zero(bits);
+            const EntryView &entry = table->views[static_cast<std::size_t>(k)];
+            bounds.norunfrom = std::max(bounds.norunfrom, norunday(k, type));
             bounds.duration = std::min(bounds.duration, entry.endtime - entry.sttime);
             bounds.day = std::max(bounds.day, entry.sttime);
         }
-        scan.alone[static_cast<std::size_t>(type) * scan.blocks + block] = bounds;
+        scan.rentbounds[static_cast<std::size_t>(type) * scan.blocks + block] = bounds;
     }
+}
+
+// The day from which the searched type's shop held no run at the base's
+// rented step, as the scan reads it.
+int trialengine::norunday(int position, int type) const {
+    const std::int16_t *days = norundays(position);
+    if (days == nullptr)
+        return alonewithstays(std::uint32_t{1} << type) != 0
+                   ? base->scan.shopfrom[static_cast<std::size_t>(position)]
+                   : table->views[static_cast<std::size_t>(position)].sttime + 1;
+    return days[typeplace(table->searched[static_cast<std::size_t>(position)], type)];
 }
 
 void trialengine::summarizeblock(std::size_t block) {
@@ -210,8 +234,13 @@ void trialengine::summarizeblock(std::size_t block) {
     scan.blockkeeplast[block] = keeplast;
 }
 
-void trialengine::setbasestep(int position, const StepLog &log) {
+// `norun`, where given, holds the step's days of no run in type order.
+void trialengine::setbasestep(int position, const StepLog &log, const std::int16_t *norun) {
     ownlog.steps[position] = log;
+    const std::uint32_t at = table->norunat[static_cast<std::size_t>(position)];
+    if (norun != nullptr && at != kOneType)
+        std::copy_n(norun, std::popcount(table->searched[static_cast<std::size_t>(position)]),
+                    ownlog.typenorun.begin() + at);
     describestep(position);
 }
 
@@ -246,13 +275,23 @@ void trialengine::runbase() {
         const EntryView &entry = table->views[k];
         StepLog log;
         choice.shopfrom = entry.sttime;
-        if (!base->rented[k] && rule.choose(*work, entry, choice)) {
+        std::array<std::int16_t, kMaxCarTypes + 1> norun{};
+        const std::int16_t *kept = nullptr;
+        std::int16_t *days =
+            table->norunat[static_cast<std::size_t>(k)] == kOneType ? nullptr : choosenorun.data();
+        if (!base->rented[k] && rule.choose(*work, entry, choice, days)) {
             rule.commit(*work, choice, entry, log);
         } else {
             log.cost = rule.rentof(entry);
             log.shopfrom = choice.shopfrom;
+            if (!base->rented[k] && days != nullptr) {
+                int place = 0;
+                for (std::uint32_t types = table->searched[k]; types != 0; types &= types - 1)
+                    norun[place++] = choosenorun[std::countr_zero(types)];
+                kept = norun.data();
+            }
         }
-        setbasestep(k, log);
+        setbasestep(k, log, kept);
     }
     base_at = count;
     trial.start(count);
@@ -352,8 +391,17 @@ void trialengine::redotrial() {
 void trialengine::adopttrial(int stopped) {
     catchup();
     rewrote(trial.first);
-    for (std::size_t j = 0; j < trial.at.size(); ++j)
-        setbasestep(trial.at[j], trial.logs[j]);
+    std::size_t kept = 0;
+    const std::int16_t *days = trial.norun.data();
+    for (std::size_t j = 0; j < trial.at.size(); ++j) {
+        if (kept < trial.norunsteps.size() && trial.norunsteps[kept] == j) {
+            setbasestep(trial.at[j], trial.logs[j], days);
+            days += std::popcount(table->searched[static_cast<std::size_t>(trial.at[j])]);
+            ++kept;
+        } else {
+            setbasestep(trial.at[j], trial.logs[j]);
+        }
+    }
     for (const Lowered &step : trial.lowered) {
         StepLog log = base->steps[step.position];
         log.shopfrom = step.shopfrom;

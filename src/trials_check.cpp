@@ -49,6 +49,22 @@ void trialengine::check() const {
         for (std::size_t v = rewritesseen; v < base->rewrites.size(); ++v)
             require(base_at <= base->rewrites[v], "a follower stands past a rewrite of its log");
 
+    // Each step whose search reads several types has a day of no run per
+    // searched type, laid out in list order.
+    {
+        std::size_t days = 0;
+        for (int k = 0; k < count; ++k) {
+            const std::uint32_t searched = table->searched[static_cast<std::size_t>(k)];
+            const bool several = searched != 0 && !searchesonetype(searched);
+            require(several ? table->norunat[static_cast<std::size_t>(k)] == days
+                            : table->norunat[static_cast<std::size_t>(k)] == kOneType,
+                    "a step's days of no run are misplaced");
+            if (several)
+                days += static_cast<std::size_t>(std::popcount(searched));
+        }
+        require(base->typenorun.size() == days, "the days of no run do not cover the list");
+    }
+
     // The base's scan records, served and booked bits follow from its steps.
     constexpr int kNever = std::numeric_limits<int>::max();
     for (int k = 0; k < count; ++k) {
@@ -106,19 +122,32 @@ void trialengine::check() const {
             int keepfirst = kNever;
             int keeplast = std::numeric_limits<int>::min();
             std::array<std::uint64_t, kMaxCarTypes + 1> bits{};
-            std::uint64_t alonebits = 0;
-            std::array<ScanColumns::AloneBounds, kMaxCarTypes + 1> alone{};
+            std::uint64_t rentbits = 0;
+            std::array<ScanColumns::RentBounds, kMaxCarTypes + 1> rentbounds{};
             for (int k = static_cast<int>(block) * 64;
                  k < std::min(count, static_cast<int>(block) * 64 + 64); ++k) {
                 const std::uint32_t searched = scan.searched[k];
-                if (!base->steps[k].allocated && alonewithstays(searched) != 0) {
-                    alonebits |= std::uint64_t{1} << (k % 64);
-                    ScanColumns::AloneBounds &bounds =
-                        alone[static_cast<std::size_t>(std::countr_zero(searched))];
+                if (!base->steps[k].allocated && searched != 0) {
+                    rentbits |= std::uint64_t{1} << (k % 64);
                     const EntryView &entry = table->views[static_cast<std::size_t>(k)];
-                    bounds.shopfrom = std::max(bounds.shopfrom, scan.shopfrom[k]);
-                    bounds.duration = std::min(bounds.duration, entry.endtime - entry.sttime);
-                    bounds.day = std::max(bounds.day, entry.sttime);
+                    const std::int16_t *norun = norundays(k);
+                    int place = 0;
+                    for (std::uint32_t types = searched; types != 0; types &= types - 1, ++place) {
+                        const int type = std::countr_zero(types);
+                        const bool stays = (staylesstypes & (std::uint32_t{1} << type)) == 0;
+                        const int from = norun != nullptr ? norun[place]
+                                         : stays          ? scan.shopfrom[k]
+                                                          : entry.sttime + 1;
+                        require(from >= scan.shopfrom[k] && from <= entry.sttime + 1,
+                                "a rented step's day of no run lies outside its window");
+                        require(stays || from == entry.sttime + 1,
+                                "a type whose stays take no days has a day of no run");
+                        ScanColumns::RentBounds &bounds =
+                            rentbounds[static_cast<std::size_t>(type)];
+                        bounds.norunfrom = std::max(bounds.norunfrom, from);
+                        bounds.duration = std::min(bounds.duration, entry.endtime - entry.sttime);
+                        bounds.day = std::max(bounds.day, entry.sttime);
+                    }
                 }
                 shopfrom = std::min(shopfrom, scan.shopfrom[k]);
                 const bool window =
@@ -139,14 +168,13 @@ void trialengine::check() const {
                 const std::size_t at = static_cast<std::size_t>(t) * scan.blocks + block;
                 require(scan.typebits[at] == bits[t],
                         "a block's bits of searched types differ from its scan records");
-                const ScanColumns::AloneBounds &bounds = alone[static_cast<std::size_t>(t)];
-                require(scan.alone[at].shopfrom == bounds.shopfrom &&
-                            scan.alone[at].duration == bounds.duration &&
-                            scan.alone[at].day == bounds.day,
-                        "a block's bounds of rented steps searching one type are stale");
+                const ScanColumns::RentBounds &bounds = rentbounds[static_cast<std::size_t>(t)];
+                require(scan.rentbounds[at].norunfrom == bounds.norunfrom &&
+                            scan.rentbounds[at].duration == bounds.duration &&
+                            scan.rentbounds[at].day == bounds.day,
+                        "a block's bounds of rented steps are stale");
             }
-            require(scan.alonebits[block] == alonebits,
-                    "a block's bits of rented steps searching one type are stale");
+            require(scan.rentbits[block] == rentbits, "a block's bits of rented steps are stale");
         }
     }
 

@@ -247,6 +247,10 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
         (log.allocated ? outcome.fleet : outcome.rent) += log.cost;
         (basestep.allocated ? outcome.fleet : outcome.rent) -= basestep.cost;
         trial.add(k, log);
+        // Rented where choose found no car: its days of no run per type.
+        if (!log.allocated && !named && !base->rented[k] &&
+            table->norunat[static_cast<std::size_t>(k)] != kOneType)
+            trial.keepnorun(table->searched[static_cast<std::size_t>(k)], choosenorun.data());
         ++k;
         planat = k;
     }
@@ -299,21 +303,21 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
         [ this, &scan ](int type, std::size_t block) __attribute__((always_inline)) {
             const std::uint64_t bits =
                 scan.typebits[static_cast<std::size_t>(type) * scan.blocks + block];
-            return (bits & scan.alonebits[block]) != 0 && alonewait(type, block)
-                       ? bits & ~scan.alonebits[block]
+            return (bits & scan.rentbits[block]) != 0 && rentedwait(type, block)
+                       ? bits & ~scan.rentbits[block]
                        : bits;
         });
 }
 
-// Whether every step of the block where the base rented an entry that
-// searches `type` alone passes markedcarswait's test of the type: from the
+// Whether every step of the block where the base rented an entry whose
+// search reads `type` passes markedcarswait's test of the type: from the
 // block's bounds of those steps, with the cars free by the latest of their
 // days. The blocks a scan asks about come in list order, so their days
 // never go back.
-[[gnu::always_inline]] inline bool trialengine::alonewait(int type, std::size_t block) {
-    const ScanColumns::AloneBounds &bounds =
-        base->scan.alone[static_cast<std::size_t>(type) * base->scan.blocks + block];
-    return work->maintshop.Maintenance && diff.bytime[type].front().available >= bounds.shopfrom &&
+[[gnu::always_inline]] inline bool trialengine::rentedwait(int type, std::size_t block) {
+    const ScanColumns::RentBounds &bounds =
+        base->scan.rentbounds[static_cast<std::size_t>(type) * base->scan.blocks + block];
+    return work->maintshop.Maintenance && diff.bytime[type].front().available >= bounds.norunfrom &&
            freeleft(blockfreecars[static_cast<std::size_t>(type)], type, bounds.day) <
                bounds.duration;
 }
@@ -372,7 +376,7 @@ trialengine::Decision trialengine::decide(int position, Choice &choice) {
         return Decision::base;
     }
     choice.shopfrom = entry.sttime;
-    return rule.choose(*work, entry, choice) ? Decision::car : Decision::rent;
+    return rule.choose(*work, entry, choice, choosenorun.data()) ? Decision::car : Decision::rent;
 }
 
 // The base's steps at positions from..to-1, made on the trial: the same
@@ -467,12 +471,14 @@ Best trialengine::basechoice(int position) const {
     const int duration = entry.endtime - day;
     const int shopfrom = base->scan.shopfrom[position];
     const std::uint32_t searched = base->scan.searched[position];
-    const bool onetype = alonewithstays(searched) != 0;
+    const std::int16_t *norun = searchesonetype(searched) ? nullptr : norundays(position);
+    const int alonefrom = alonewithstays(searched) != 0 ? shopfrom : day + 1;
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         // Each needs maintenance and is free no earlier than the start of
-        // the base's window without a run (see differingcarswait).
-        if (onetype && diff.bytime[type].front().available >= shopfrom &&
+        // the base's window of the type without a run (see differingcarswait).
+        const int norunfrom = norun == nullptr ? alonefrom : norun[typeplace(searched, type)];
+        if (diff.bytime[type].front().available >= norunfrom &&
             freeleft(freecars[static_cast<std::size_t>(type)], type, day) < duration)
             continue;
         const Differences::MarkedCars &marked = diff.marked[type];
@@ -513,15 +519,17 @@ bool trialengine::differingcarswait(int position) {
     const bool shop = work->maintshop.Maintenance;
     const int baseshopfrom = base->steps[position].shopfrom;
     int shopfrom = baseshopfrom;
+    // The base's step starts a window of each searched type's shop that
+    // holds no run (with one type searched whose stays take days, from its
+    // shopfrom), and the trial's shop here holds no more free cells there
+    // (this is asked only where the shop reads as in the base), so a car free
+    // from then on finds none without asking.
     const std::uint32_t searched = base->scan.searched[position];
-    // With one type searched whose stays take days, the base's shopfrom
-    // starts a window of that type's shop at this step that holds no run, and
-    // the trial's shop here holds no more free cells there (this is asked only
-    // where the shop reads as in the base), so a car free from then on finds
-    // none without asking.
-    const int norunfrom = alonewithstays(searched) != 0 ? baseshopfrom : day + 1;
+    const std::int16_t *norun = searchesonetype(searched) ? nullptr : norundays(position);
+    const int alonefrom = alonewithstays(searched) != 0 ? baseshopfrom : day + 1;
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
+        const int norunfrom = norun == nullptr ? alonefrom : norun[typeplace(searched, type)];
         const int utime = carsdata[type].Utime;
         auto waits = [&](const Differences::CarBrief &car) {
             if (!shop || !shortofallowance(car.left, utime, duration))

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Generated, FastPath,
 // of allowance may serve an order that starts the day it comes free. There the
 // base's rent of an entry whose cars were all busy says nothing of the shop: a
 // trial that frees the car must serve the entry, as the plain rules do. Type 1
-// stays no days; type 2, beside it, needs a day in the one-slot shop.
+// stays no days; type 2, beside it, needs a day in the one-slot shop, or has no
+// car and may stand in for type 1, so that the entry's search reads both.
 struct Stayless {
     const char *name;
     const char *problem;
@@ -118,6 +119,12 @@ const Stayless kStayless[] = {
      "global (0, 0, 1)\nresource(1,1,1,0,1,862319,999998,999999,999998,541014,999999,49)\n"
      "order(1, 0, 1, 10, 1)\norder(1, 1, 2, 2, 1)\n",
      "rent(1,1,12)\n\n\n\n"},
+    // The entry's search also reads a substitute type without cars.
+    {"SearchedWithASubstitute",
+     "global (0, 0, 1)\nresource(1,1,1,0,1,10,100,100,0,0,100,0)\n"
+     "resource(2,0,1,1,1,10,100,100,0,0,100,0)\nsubstitution(1, 2)\n"
+     "order(1, 0, 1, 1, 1)\norder(2, 1, 2, 2, 1)\n",
+     "rent(1,2,1)\n\n\nalloc(1,1,1)\nalloc(1,2,1)\n\n"},
 };
 
 class StaylessFastPath : public ::testing::TestWithParam<std::tuple<Stayless, int>> {};
