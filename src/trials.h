@@ -656,7 +656,9 @@ private:
     bool markedon(int type, int number, int day) const;
     void markday(int type, int number, int day);
     void summarizemarked(int type);
-    bool rentstands(const EntryView &entry, const StepLog &base, Choice &choice) const;
+    bool rentstands(int position, Choice &choice);
+    bool rentstandsbytype(int position, Choice &choice) const;
+    int provenlast(int shopfrom, int day, int mtime) const;
     Best basechoice(int position) const;
 
     // ---- Purchase trials (trials_purchase.cpp) ----

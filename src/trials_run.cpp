@@ -331,7 +331,6 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
 // take runs away, which matters only where the chosen car's run and booking lie.
 [[gnu::always_inline]] inline bool trialengine::replayable(int position) {
     const StepLog &basestep = base->steps[position];
-    const EntryView &entry = table->views[position];
     if (shopunchanged(position)) {
         if ((base->scan.searched[position] & diff.typemask) == 0)
             return true;
@@ -343,7 +342,7 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
     if (basestep.allocated || !keepunchanged(position))
         return false;
     Choice choice;
-    if (!rentstands(entry, basestep, choice))
+    if (!rentstands(position, choice))
         return false;
     if (choice.shopfrom < basestep.shopfrom)
         trial.lowered.push_back(Lowered{position, choice.shopfrom});
@@ -372,7 +371,7 @@ trialengine::Decision trialengine::decide(int position, Choice &choice) {
     if (shopunchanged(position)) {
         if (!basestep.allocated || !cardiffersnow(basestep.type, basestep.number))
             return differingcarwins(position, choice) ? Decision::car : Decision::base;
-    } else if (!basestep.allocated && rentstands(entry, basestep, choice)) {
+    } else if (!basestep.allocated && rentstands(position, choice)) {
         return Decision::base;
     }
     choice.shopfrom = entry.sttime;
@@ -757,13 +756,47 @@ int trialengine::latestrunof(int type, int number, int day) {
     return latest;
 }
 
-// Where the base rented: whether the trial rents too. Every car of a searched
-// type needs maintenance there, and those in their base state wait from
-// base.shopfrom on at the earliest, so the entry stays rented while no car that
-// differs is free of maintenance and no type's shop holds a run from the
-// earliest waiting car on. Lowers choice.shopfrom to the differing cars waiting.
-bool trialengine::rentstands(const EntryView &entry, const StepLog &basestep,
-                             Choice &choice) const {
+// Where the base rented: whether the trial rents too. Most such steps search
+// one type whose stays take days, where the differing cars free by the day
+// that wait lower the window to the first of them (they come in order of
+// AvailableTime) and only a run in it could change the step.
+[[gnu::always_inline]] inline bool trialengine::rentstands(int position, Choice &choice) {
+    const std::uint32_t alone = alonewithstays(base->scan.searched[position]);
+    if (alone == 0 || !work->maintshop.Maintenance)
+        return rentstandsbytype(position, choice);
+    const int type = std::countr_zero(alone);
+    const EntryView &entry = table->views[position];
+    const int day = entry.sttime;
+    const int shopfrom = base->steps[position].shopfrom;
+    int from = shopfrom;
+    const std::vector<Differences::CarBrief> &cars = diff.bytime[type];
+    if (!cars.empty() && cars.front().available <= day) {
+        if (freeleft(freecars[static_cast<std::size_t>(type)], type, day) >= entry.endtime - day)
+            return false;
+        from = std::min(from, cars.front().available);
+    }
+    const CarAttrib &attrib = carsdata[type];
+    choice.shopfrom = from;
+    return from >= day || work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from,
+                                                    provenlast(shopfrom, day, attrib.Mtime)) < from;
+}
+
+// The last day a run that could change a rented step of `day` ends on, where
+// the base's search proved its one type's shop held no run from `shopfrom` on:
+// a run the trial's shop holds and the base's did not starts before
+// `shopfrom` or takes a day only the base booked.
+int trialengine::provenlast(int shopfrom, int day, int mtime) const {
+    return std::min(day - 1, std::max(shopfrom - 1, diff.lastbaseonly) + mtime - 1);
+}
+
+// rentstands type by type: every car of a searched type needs maintenance
+// there, and those in their base state wait from base.shopfrom on at the
+// earliest, so the entry stays rented while no car that differs is free of
+// maintenance and no type's shop holds a run from the earliest waiting car on.
+// Lowers choice.shopfrom to the differing cars waiting.
+bool trialengine::rentstandsbytype(int position, Choice &choice) const {
+    const EntryView &entry = table->views[position];
+    const StepLog &basestep = base->steps[position];
     const int day = entry.sttime;
     const int duration = entry.endtime - day;
     const bool shop = work->maintshop.Maintenance;
