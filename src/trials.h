@@ -323,6 +323,10 @@ private:
         std::vector<std::int16_t> typenorun;
         std::int64_t rent = 0; // the base plan's totals
         std::int64_t fleet = 0;
+        // The last day of a shop cell that an adopted trial left free and the
+        // steps past where it stopped still took as booked (-1 where none):
+        // a logged window without a run holds none only from the day after.
+        int freedlast = -1;
         unsigned long long version = 0; // renewed whenever the steps are rewritten
 #ifdef FLEETPLAN_CHECKS
         // Per rewrite of the log, the first position it changed (written by
@@ -361,8 +365,12 @@ private:
         // keep the base's.
         std::vector<std::uint32_t> norunsteps;
         std::vector<std::int16_t> norun;
+        // Where it stopped short of the end: the last day of a cell it left
+        // free that the base's steps from there on were made with booked.
+        int freedlast = -1;
         void start(int from) {
             first = end = from;
+            freedlast = -1;
             at.clear();
             logs.clear();
             lowered.clear();
@@ -659,6 +667,10 @@ private:
     bool rentstands(int position, Choice &choice);
     bool rentstandsbytype(int position, Choice &choice) const;
     int provenlast(int shopfrom, int day, int mtime) const;
+    // The first day of a logged window without a run that still holds none.
+    int stillnorun(int norunfrom) const {
+        return std::max(norunfrom, base->freedlast + 1);
+    }
     Best basechoice(int position) const;
 
     // ---- Purchase trials (trials_purchase.cpp) ----

@@ -269,6 +269,7 @@ void trialengine::rewrote(int from) {
 
 void trialengine::runbase() {
     rewrote(0);
+    ownlog.freedlast = -1;
     Choice choice;
     const int count = static_cast<int>(table->views.size());
     for (int k = 0; k < count; ++k) {
@@ -391,6 +392,10 @@ void trialengine::redotrial() {
 void trialengine::adopttrial(int stopped) {
     catchup();
     rewrote(trial.first);
+    // The base's steps past where the trial stopped were made with the
+    // cells it freed booked, so their windows without a run hold none only
+    // after those cells' days.
+    ownlog.freedlast = std::max(ownlog.freedlast, trial.freedlast);
     std::size_t kept = 0;
     const std::int16_t *days = trial.norun.data();
     for (std::size_t j = 0; j < trial.at.size(); ++j) {

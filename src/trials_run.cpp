@@ -255,6 +255,11 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
         planat = k;
     }
     trial.end = k;
+    if (k < count && diff.cells != 0) {
+        if (!diff.summarized)
+            summarizeshop();
+        trial.freedlast = diff.lastbaseonly;
+    }
     outcome.stopped = k;
     counts.steps += k - first;
 #ifdef FLEETPLAN_CHECKS
@@ -317,7 +322,8 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
 [[gnu::always_inline]] inline bool trialengine::rentedwait(int type, std::size_t block) {
     const ScanColumns::RentBounds &bounds =
         base->scan.rentbounds[static_cast<std::size_t>(type) * base->scan.blocks + block];
-    return work->maintshop.Maintenance && diff.bytime[type].front().available >= bounds.norunfrom &&
+    return work->maintshop.Maintenance &&
+           diff.bytime[type].front().available >= stillnorun(bounds.norunfrom) &&
            freeleft(blockfreecars[static_cast<std::size_t>(type)], type, bounds.day) <
                bounds.duration;
 }
@@ -476,7 +482,8 @@ Best trialengine::basechoice(int position) const {
         const int type = std::countr_zero(types);
         // Each needs maintenance and is free no earlier than the start of
         // the base's window of the type without a run (see differingcarswait).
-        const int norunfrom = norun == nullptr ? alonefrom : norun[typeplace(searched, type)];
+        const int norunfrom =
+            stillnorun(norun == nullptr ? alonefrom : norun[typeplace(searched, type)]);
         if (diff.bytime[type].front().available >= norunfrom &&
             freeleft(freecars[static_cast<std::size_t>(type)], type, day) < duration)
             continue;
@@ -528,7 +535,8 @@ bool trialengine::differingcarswait(int position) {
     const int alonefrom = alonewithstays(searched) != 0 ? baseshopfrom : day + 1;
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
-        const int norunfrom = norun == nullptr ? alonefrom : norun[typeplace(searched, type)];
+        const int norunfrom =
+            stillnorun(norun == nullptr ? alonefrom : norun[typeplace(searched, type)]);
         const int utime = carsdata[type].Utime;
         auto waits = [&](const Differences::CarBrief &car) {
             if (!shop || !shortofallowance(car.left, utime, duration))
@@ -777,8 +785,9 @@ int trialengine::latestrunof(int type, int number, int day) {
     }
     const CarAttrib &attrib = carsdata[type];
     choice.shopfrom = from;
-    return from >= day || work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from,
-                                                    provenlast(shopfrom, day, attrib.Mtime)) < from;
+    return from >= day ||
+           work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from,
+                                     provenlast(stillnorun(shopfrom), day, attrib.Mtime)) < from;
 }
 
 // The last day a run that could change a rented step of `day` ends on, where

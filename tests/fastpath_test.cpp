@@ -151,6 +151,76 @@ INSTANTIATE_TEST_SUITE_P(Handwritten, StaylessFastPath,
                                                   : std::string("allcores"));
                          });
 
+// Purchases on a horizon of one day, then a rent decision that searches
+// twenty entries back: a trial that frees a car short of allowance must find
+// the maintenance run the shop holds before an entry its base rents, as the
+// plain rules do (the base once logged that entry as if its shop held none).
+const char *const kRentedAfterPurchases = "global (0, 0, 1)\n"
+                                          "resource(1,1,3,2,1,189,77,33,2828,2,1,49)\n"
+                                          "order(3, 105, 115, 3, 1)\n"
+                                          "order(6, 643, 648, 3, 1)\n"
+                                          "order(7, 308, 318, 3, 1)\n"
+                                          "order(8, 570, 571, 1, 1)\n"
+                                          "order(11, 367, 368, 1, 1)\n"
+                                          "order(17, 369, 370, 1, 1)\n"
+                                          "order(20, 379, 380, 2, 1)\n"
+                                          "order(24, 600, 601, 1, 1)\n"
+                                          "order(26, 699, 709, 2, 1)\n"
+                                          "order(57, 309, 319, 3, 1)\n"
+                                          "order(63, 627, 628, 1, 1)\n"
+                                          "order(65, 617, 627, 3, 1)\n"
+                                          "order(71, 568, 569, 1, 1)\n"
+                                          "order(73, 430, 431, 1, 1)\n"
+                                          "order(81, 477, 478, 2, 1)\n"
+                                          "order(86, 608, 609, 2, 1)\n"
+                                          "order(90, 572, 573, 2, 1)\n"
+                                          "order(93, 586, 587, 1, 1)\n"
+                                          "order(94, 539, 540, 2, 1)\n"
+                                          "order(97, 306, 309, 2, 1)\n"
+                                          "order(100, 583, 584, 1, 1)\n"
+                                          "order(101, 603, 604, 2, 1)\n"
+                                          "order(157, 616, 619, 2, 1)\n"
+                                          "order(199, 604, 607, 3, 1)\n"
+                                          "order(204, 607, 612, 1, 1)\n"
+                                          "order(208, 579, 580, 1, 1)\n"
+                                          "order(230, 628, 638, 2, 1)\n"
+                                          "order(271, 624, 624, 1, 1)\n"
+                                          "order(279, 114, 124, 2, 1)\n"
+                                          "order(299, 107, 117, 1, 1)\n"
+                                          "order(325, 606, 608, 2, 1)\n"
+                                          "order(342, 642, 647, 3, 1)\n"
+                                          "order(343, 412, 413, 2, 1)\n"
+                                          "order(346, 472, 473, 2, 1)\n"
+                                          "order(347, 486, 487, 1, 1)\n"
+                                          "order(353, 703, 708, 2, 1)\n"
+                                          "order(363, 443, 445, 2, 1)\n"
+                                          "order(364, 390, 391, 2, 1)\n"
+                                          "order(391, 368, 370, 1, 1)\n"
+                                          "order(392, 640, 645, 3, 1)\n"
+                                          "order(397, 699, 704, 2, 1)\n"
+                                          "order(402, 382, 383, 2, 1)\n"
+                                          "order(405, 461, 463, 1, 1)\n"
+                                          "order(410, 555, 556, 1, 1)\n"
+                                          "order(413, 622, 627, 3, 1)\n"
+                                          "order(432, 704, 709, 2, 1)\n"
+                                          "order(438, 359, 360, 2, 1)\n"
+                                          "order(445, 583, 585, 2, 1)\n"
+                                          "order(472, 117, 122, 3, 1)\n"
+                                          "order(473, 376, 378, 2, 1)\n";
+
+TEST(RentedAfterPurchases, FindsTheRunTheShopHolds) {
+    testutil::TempDir dir;
+    const std::string problem = dir.file("problem.txt");
+    testutil::writefile(problem, kRentedAfterPurchases);
+    const Plan plain = planwith(problem, "20\na\nn\na\n", true);
+    for (const int threads : {1, 2, 0}) {
+        const Plan fast = planwith(problem, "20\na\nn\na\n", false, threadsof(threads));
+        EXPECT_EQ(fast.result, plain.result) << threads << " threads";
+        EXPECT_EQ(fast.totalcost, plain.totalcost) << threads << " threads";
+    }
+    EXPECT_NE(plain.result.find("rent(1,63,1)\nrent(1,6,1)\n"), std::string::npos) << plain.result;
+}
+
 // The selection sort with its strict comparison, as the plain rules state it.
 std::vector<std::pair<int, int>> selectionsorted(std::vector<std::pair<int, int>> items) {
     for (std::size_t i = 0; i + 1 < items.size(); ++i) {
