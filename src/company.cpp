@@ -797,13 +797,16 @@ void companyclass::droprentsahead() {
 void companyclass::keepcommitted(Asolution &onesolution) {
     onesolution.totalcost1 = engine.baserent();
     onesolution.totalcost2 = engine.basefleet();
-    onesolution.totalcost = onesolution.totalcost1 + onesolution.totalcost2;
-    unapplied = &onesolution;
-    planchanged = true;
+    markunapplied(onesolution);
 }
 
 void companyclass::keepunapplied(Asolution &onesolution) {
     engine.keepunapplied(onesolution.totalcost1, onesolution.totalcost2);
+    markunapplied(onesolution);
+}
+
+// The plan holds the winner's totals, its allocation still the engine's.
+void companyclass::markunapplied(Asolution &onesolution) {
     onesolution.totalcost = onesolution.totalcost1 + onesolution.totalcost2;
     unapplied = &onesolution;
     planchanged = true;
@@ -1125,6 +1128,10 @@ void companyclass::dropahead() {
     restartreach();
 }
 
+bool companyclass::purchasesonbase() const {
+    return !referencemode && !isletter(buytype, 'r');
+}
+
 // For each rented entry of the best plan in turn, tries buying one car of the
 // last type its acceptable-type list names, from the entry's start day, and
 // keeps the purchase only when the plan gets strictly cheaper. The allocation
@@ -1132,10 +1139,6 @@ void companyclass::dropahead() {
 // allocation of the current fleet instead of re-planning from scratch; so
 // does the rent heuristic with a crew, whose rent decisions then start from
 // that allocation with the car bought.
-bool companyclass::purchasesonbase() const {
-    return !referencemode && !isletter(buytype, 'r');
-}
-
 void companyclass::buydecision() {
     const bool rentheuristic = isletter(buytype, 'r');
     const bool incremental = purchasesonbase();

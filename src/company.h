@@ -262,6 +262,7 @@ private:
     // base or the decision ends (applywinner).
     void keepunapplied(Asolution &onesolution);
     void keepcommitted(Asolution &onesolution);
+    void markunapplied(Asolution &onesolution);
     void applywinner();
     Asolution *unapplied = nullptr;
     // The solution the engine plans rent trials on: tempsolution, or
