@@ -193,6 +193,11 @@ public:
     // compiled in the checking (sanitizer) build only, where every trial ends
     // with it.
     void check() const;
+    // Aborts unless every window of the base log that the scan reads as
+    // holding no maintenance run holds none in the base's shop before its
+    // step, rebuilt from the steps' bookings; the solution must hold the
+    // base state before the engine's position.
+    void checknorun() const;
     // Aborts unless the position stood before every rewrite of a log followed
     // since the last call; then takes those rewrites as seen.
     void checkposition();

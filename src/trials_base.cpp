@@ -297,6 +297,9 @@ void trialengine::runbase() {
     base_at = count;
     trial.start(count);
     materialize();
+#ifdef FLEETPLAN_CHECKS
+    checknorun();
+#endif
 }
 
 // Writes every position's allocation into the attached solution's entries,
@@ -414,4 +417,7 @@ void trialengine::adopttrial(int stopped) {
     }
     base_at = stopped;
     trial.start(stopped);
+#ifdef FLEETPLAN_CHECKS
+    checknorun();
+#endif
 }

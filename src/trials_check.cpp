@@ -311,6 +311,56 @@ void trialengine::check() const {
     }
 }
 
+void trialengine::checknorun() const {
+    const maintclass &now = work->maintshop;
+    if (!now.Maintenance)
+        return;
+    // The shop before the first step: the base's bookings taken back newest
+    // first, each found where its step says it is.
+    maintclass shop = now;
+    for (int k = base_at - 1; k >= 0; --k) {
+        const StepLog &log = base->steps[static_cast<std::size_t>(k)];
+        if (!log.allocated || !log.booking.made)
+            continue;
+        require(shop.holds(log.booking, ACar{log.type, log.number,
+                                             table->views[static_cast<std::size_t>(k)].onumber}),
+                "the shop does not hold a booking of the base");
+        shop.unbook(log.booking);
+    }
+    const int count = static_cast<int>(table->views.size());
+    for (int k = 0; k < count; ++k) {
+        const std::size_t at = static_cast<std::size_t>(k);
+        const StepLog &log = base->steps[at];
+        const EntryView &entry = table->views[at];
+        if (log.allocated) {
+            shop.rebook(log.booking, ACar{log.type, log.number, entry.onumber});
+            continue;
+        }
+        const std::uint32_t searched = table->searched[at];
+        if (base->rented[at] != 0 || searched == 0)
+            continue;
+        const std::int16_t *norun = norundays(k);
+        int place = 0;
+        for (std::uint32_t types = searched; types != 0; types &= types - 1, ++place) {
+            const int type = std::countr_zero(types);
+            const CarAttrib &attrib = carsdata[type];
+            // A stay of no days fits anywhere; check() holds its day past the entry.
+            if (attrib.Mtime <= 0)
+                continue;
+            const int from = stillnorun(norun != nullptr ? norun[place] : base->scan.shopfrom[at]);
+            if (from > entry.sttime - 1 ||
+                !shop.maintfeasible(attrib.Mcap, attrib.Mtime, from, entry.sttime - 1))
+                continue;
+            std::fprintf(stderr,
+                         "trial engine check failed: the base rented position %d (order %d, "
+                         "day %d) taking type %d's shop to hold no run from day %d (freedlast "
+                         "%d), but it holds one\n",
+                         k, entry.onumber, entry.sttime, type, from, base->freedlast);
+            std::abort();
+        }
+    }
+}
+
 void trialengine::checkposition() {
     if (base != &ownlog) {
         require(base->rewrites.size() >= rewritesseen, "the log lost rewrites");

@@ -28,7 +28,10 @@
 # and allowances longer than the days, and windows far beyond the list, of up
 # to MAX_ENTRIES entries; stayless: every problem from
 # tests/plainrules/staylessproblem.py, where cars short of allowance mostly
-# stay no days in the shop, of up to MAX_ENTRIES entries).
+# stay no days in the shop, of up to MAX_ENTRIES entries; shortstop: every
+# problem from tests/plainrules/shortstopproblem.py, whose trials tend to stop
+# short of the list's end with shop cells they freed, of up to MAX_ENTRIES
+# entries).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -41,8 +44,8 @@ jobs=${JOBS:-4}
     { echo "compare_with_plainrules.sh: $build holds no built fleetplan and fleetgen." >&2; exit 2; }
 [[ $count =~ ^[1-9][0-9]*$ ]] || { echo "compare_with_plainrules.sh: COUNT must be a positive whole number, not \"$count\"." >&2; exit 2; }
 [[ $first =~ ^[0-9]+$ ]] || { echo "compare_with_plainrules.sh: FIRST_SEED must be a whole number, not \"$first\"." >&2; exit 2; }
-[[ ${KIND:-mixed} =~ ^(mixed|wide|shape|span|fullset|extreme|stayless)$ ]] ||
-    { echo "compare_with_plainrules.sh: KIND must be mixed, wide, shape, span, fullset, extreme or stayless, not \"$KIND\"." >&2; exit 2; }
+[[ ${KIND:-mixed} =~ ^(mixed|wide|shape|span|fullset|extreme|stayless|shortstop)$ ]] ||
+    { echo "compare_with_plainrules.sh: KIND must be mixed, wide, shape, span, fullset, extreme, stayless or shortstop, not \"$KIND\"." >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -75,6 +78,9 @@ compare_one() {
     elif [[ ${KIND:-mixed} == stayless ]]; then
         local entries=$((10 + (seed * 43) % (${MAX_ENTRIES:-250} - 9)))
         read -r w s u b < <(python3 "$here/plainrules/staylessproblem.py" "$seed" problem.txt "$entries")
+    elif [[ ${KIND:-mixed} == shortstop ]]; then
+        local entries=$((10 + (seed * 47) % (${MAX_ENTRIES:-250} - 9)))
+        read -r w s u b < <(python3 "$here/plainrules/shortstopproblem.py" "$seed" problem.txt "$entries")
     elif [[ ${KIND:-mixed} == fullset ]]; then
         read -r w s u b < <(python3 "$here/plainrules/fullsetproblem.py" "$seed" problem.txt \
             $((300 + (seed * 41) % 100)))
