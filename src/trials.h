@@ -127,7 +127,7 @@ public:
     void remembertotal(const rentstruct &named, std::int64_t total,
                        std::vector<std::uint64_t> served);
     // The positions served in the remembered trial renting `named`, if any.
-    const std::vector<std::uint64_t> *rememberedserved(const rentstruct &named) const;
+    const std::vector<std::uint64_t> *rememberedserved(const rentstruct &named);
     // A digest of every remembered rent trial (name, total and positions
     // served), the same for the same memo whatever order it was filled in.
     std::uint64_t rememberedigest() const;
@@ -169,7 +169,7 @@ public:
     // Makes the entry table safe for followers to read from several threads.
     void shareentries() const { table->index->prepare(); }
     // The remembered total of the trial renting `named`, if any.
-    std::optional<std::int64_t> remembered(const rentstruct &named) const;
+    std::optional<std::int64_t> remembered(const rentstruct &named);
     // A follower's base of its own: the car just placed at the last position
     // of `type` (its car types counting it) joins the base, as a kept
     // purchase joins the leader's; returns the new base plan's total.
@@ -526,6 +526,7 @@ private:
     struct CachedTrial {
         std::int64_t total = 0;
         std::vector<std::uint64_t> allocated; // bit per position: served in the trial
+        std::size_t checked = 0;              // the forgotten positions it has passed
     };
     // Memory stays bounded on long lists; a forgotten total is only recomputed.
     static constexpr std::size_t kMaxRemembered = 4096;
@@ -537,6 +538,15 @@ private:
         std::int64_t keptfleet = 0;
         std::unordered_map<std::uint64_t, CachedTrial> trials;    // entry name -> trial
         std::unordered_map<std::int64_t, std::int64_t> purchases; // (type, day) -> plan total
+        // The positions of the entries the rent set gained since the last
+        // sweep: a remembered trial that serves one is forgotten, but only
+        // once it is asked for or swept, since most are never asked for
+        // again and testing each at every commit cost the leader its caches.
+        std::vector<int> forgotten;
+        void cleartrials() {
+            trials.clear();
+            forgotten.clear();
+        }
     } memo;
 
     // The differences a purchase trial held over a stretch of positions, with
@@ -695,6 +705,9 @@ private:
     void servedintrial(std::vector<std::uint64_t> &served) const;
     void remember(std::uint64_t key, std::int64_t total, std::vector<std::uint64_t> served);
     void forgettrials(const rentstruct &added);
+    bool stillholds(const CachedTrial &cached) const;
+    CachedTrial *heldtrial(std::uint64_t key);
+    void sweeptrials();
 
     // Where a car's entries stand in the per-car tables.
     static std::size_t carslot(int type, int number) {

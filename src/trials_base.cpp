@@ -68,7 +68,7 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     ownlog.rewrites.clear();
     rewritesseen = 0;
 #endif
-    memo.trials.clear();
+    memo.cleartrials();
     memo.purchases.clear();
     memo.haskept = false;
 }
@@ -78,7 +78,7 @@ void trialengine::restart() {
     base_at = 0;
     trial.start(0);
     pending = Pending{};
-    memo.trials.clear();
+    memo.cleartrials();
     memo.purchases.clear();
     memo.haskept = false;
 }

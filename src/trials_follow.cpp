@@ -43,7 +43,7 @@ void trialengine::follow(const trialengine &leader, Asolution &solution) {
     trial.start(base_at);
     pending = Pending{};
     memo.haskept = false;
-    memo.trials.clear();
+    memo.cleartrials();
     memo.purchases.clear();
     resetstamps();
     const Asolution &from = *leader.work;
@@ -74,11 +74,11 @@ void trialengine::leavelog() {
 #endif
 }
 
-std::optional<std::int64_t> trialengine::remembered(const rentstruct &named) const {
-    const auto cached = memo.trials.find(entrykey(named.onumber, named.index));
-    if (cached == memo.trials.end())
+std::optional<std::int64_t> trialengine::remembered(const rentstruct &named) {
+    const CachedTrial *cached = heldtrial(entrykey(named.onumber, named.index));
+    if (cached == nullptr)
         return std::nullopt;
-    return cached->second.total;
+    return cached->total;
 }
 
 // The purchase's trial, run from the first entry on its day as
@@ -91,7 +91,7 @@ std::int64_t trialengine::buyintobase(int type) {
     const int first = firstfrom(bought.AvailableTime);
     pending = Pending{};
     memo.haskept = false;
-    memo.trials.clear();
+    memo.cleartrials();
     memo.purchases.clear();
     movebase(first);
     const Outcome outcome = runtrial(first, -1, kNoKey, type);

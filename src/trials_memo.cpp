@@ -26,8 +26,8 @@ std::int64_t trialengine::evaluaterent(const rentstruct &named) {
     const Span span = table->index->spanof(named);
     const std::uint64_t key = entrykey(named.onumber, named.index);
     pending = Pending{span.first, span.last, key, 0, false};
-    if (const auto cached = memo.trials.find(key); cached != memo.trials.end())
-        return cached->second.total;
+    if (const CachedTrial *cached = heldtrial(key))
+        return cached->total;
     const Outcome outcome = runpending();
     const std::int64_t total = base->rent + base->fleet + outcome.rent + outcome.fleet;
     remembertrial(key, total);
@@ -158,10 +158,13 @@ void trialengine::remembertrial(std::uint64_t key, std::int64_t total) {
 void trialengine::remember(std::uint64_t key, std::int64_t total,
                            std::vector<std::uint64_t> served) {
     if (memo.trials.size() >= kMaxRemembered)
-        memo.trials.clear();
+        sweeptrials();
+    if (memo.trials.size() >= kMaxRemembered)
+        memo.cleartrials();
     CachedTrial &cached = memo.trials[key];
     cached.total = total;
     cached.allocated = std::move(served);
+    cached.checked = memo.forgotten.size();
 }
 
 // The positions the trial just run serves: the base's, but where it planned
@@ -209,26 +212,63 @@ void trialengine::remembertotal(const rentstruct &named, std::int64_t total,
     remember(entrykey(named.onumber, named.index), total, std::move(served));
 }
 
-const std::vector<std::uint64_t> *trialengine::rememberedserved(const rentstruct &named) const {
-    const auto cached = memo.trials.find(entrykey(named.onumber, named.index));
-    return cached == memo.trials.end() ? nullptr : &cached->second.allocated;
+const std::vector<std::uint64_t> *trialengine::rememberedserved(const rentstruct &named) {
+    const CachedTrial *cached = heldtrial(entrykey(named.onumber, named.index));
+    return cached == nullptr ? nullptr : &cached->allocated;
 }
 
-// Drops the remembered trials in which an entry named by `added` is served.
+// The remembered trials in which an entry named by `added` is served are
+// dropped, as each is next asked for.
 void trialengine::forgettrials(const rentstruct &added) {
     const Span span = table->index->spanof(added);
-    for (auto it = memo.trials.begin(); it != memo.trials.end();) {
-        bool serves = false;
-        for (int k = span.first; k <= span.last && !serves; ++k)
-            serves = table->views[k].onumber == added.onumber &&
-                     table->views[k].index == added.index && positionbit(it->second.allocated, k);
-        it = serves ? memo.trials.erase(it) : std::next(it);
+    for (int k = span.first; k <= span.last; ++k)
+        if (table->views[k].onumber == added.onumber && table->views[k].index == added.index)
+            memo.forgotten.push_back(k);
+}
+
+// Whether the trial serves none of the positions forgotten since it was last asked for.
+bool trialengine::stillholds(const CachedTrial &cached) const {
+    for (std::size_t j = cached.checked; j < memo.forgotten.size(); ++j)
+        if (positionbit(cached.allocated, memo.forgotten[j]))
+            return false;
+    return true;
+}
+
+// The remembered trial named `key`, if it still holds.
+trialengine::CachedTrial *trialengine::heldtrial(std::uint64_t key) {
+    const auto found = memo.trials.find(key);
+    if (found == memo.trials.end())
+        return nullptr;
+    if (!stillholds(found->second)) {
+        memo.trials.erase(found);
+        return nullptr;
     }
+    found->second.checked = memo.forgotten.size();
+    return &found->second;
+}
+
+// Drops every remembered trial that no longer holds, so that the memo's
+// size counts only those that do.
+void trialengine::sweeptrials() {
+    for (auto it = memo.trials.begin(); it != memo.trials.end();) {
+        if (!stillholds(it->second)) {
+            it = memo.trials.erase(it);
+            continue;
+        }
+        it->second.checked = 0;
+        ++it;
+    }
+    memo.forgotten.clear();
 }
 
 std::uint64_t trialengine::rememberedigest() const {
-    std::uint64_t digest = splitmix64(memo.trials.size());
+    std::size_t held = 0;
+    for (const auto &entry : memo.trials)
+        held += stillholds(entry.second) ? 1 : 0;
+    std::uint64_t digest = splitmix64(held);
     for (const auto &[key, cached] : memo.trials) {
+        if (!stillholds(cached))
+            continue;
         std::uint64_t one =
             splitmix64(key) ^ splitmix64(static_cast<std::uint64_t>(cached.total) + 1);
         for (const std::uint64_t word : cached.allocated)
