@@ -417,7 +417,4 @@ void trialengine::adopttrial(int stopped) {
     }
     base_at = stopped;
     trial.start(stopped);
-#ifdef FLEETPLAN_CHECKS
-    checknorun();
-#endif
 }

@@ -98,6 +98,9 @@ std::int64_t trialengine::buyintobase(int type) {
     adopttrial(outcome.stopped);
     ownlog.rent += outcome.rent;
     ownlog.fleet += buycost + outcome.fleet;
+#ifdef FLEETPLAN_CHECKS
+    checknorun();
+#endif
     return basetotal();
 }
 

@@ -112,6 +112,9 @@ void trialengine::commitrent(const rentstruct &added) {
     }
     markrented(added);
     forgettrials(added);
+#ifdef FLEETPLAN_CHECKS
+    checknorun();
+#endif
 }
 
 int trialengine::firstfrom(int day) const {
@@ -146,6 +149,9 @@ void trialengine::commitpurchase(std::int64_t rent, std::int64_t fleet) {
     adopttrial(static_cast<int>(table->views.size()));
     setbasetotals(rent, fleet);
     pending.ran = false;
+#ifdef FLEETPLAN_CHECKS
+    checknorun();
+#endif
 }
 
 // Keeps the total of the trial just run, with which entries it serves.
