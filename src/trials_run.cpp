@@ -152,6 +152,12 @@ private:
     }
 };
 
+// Whether two bookings hold the same cells.
+bool samecells(const maintclass::Booking &a, const maintclass::Booking &b) {
+    return a.made == b.made &&
+           (!a.made || (a.slot == b.slot && a.firstday == b.firstday && a.lastday == b.lastday));
+}
+
 // Calls visit(k) for each position k from..to-1 (from < to) whose bit is
 // set in wordat(k / 64), a word of positions at a time.
 template <typename WordAt, typename Visit>
@@ -226,14 +232,22 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
             planat = k;
             continue;
         }
+        // The base's car in its base state, booked on the base's cells, makes
+        // the base's step: no car or cell differs for it on either side.
+        bool asbase = false;
         if (decision == Decision::car) {
+            asbase = basestep.allocated && choice.type == basestep.type &&
+                     choice.number == basestep.number && !cardiffersnow(choice.type, choice.number);
             // Touching the car before the step only keeps its base state: a
             // car already touched is as it was then, since a replayed step
             // moves a car that does not differ on both sides alike.
             keepbasestate(choice.type, choice.number);
             rule.commit(*work, choice, entry, log);
-            touchcar(choice.type, choice.number, nullptr, true);
-            touchcells(log.booking, Side::trial);
+            asbase = asbase && samecells(log.booking, basestep.booking);
+            if (!asbase) {
+                touchcar(choice.type, choice.number, nullptr, true);
+                touchcells(log.booking, Side::trial);
+            }
         } else {
             log.cost = rule.rentof(entry);
             log.shopfrom = choice.shopfrom;
@@ -241,8 +255,14 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
         if (basestep.allocated) {
             // The trial's own step stands for the base's, which is never made.
             deferredfrom[static_cast<std::size_t>(basestep.type)] = k + 1;
-            touchcar(basestep.type, basestep.number, &basestep.after);
-            touchcells(basestep.booking, Side::base);
+            if (asbase) {
+                assert(log.after.AvailableTime == basestep.after.AvailableTime &&
+                       log.after.LeftTime == basestep.after.LeftTime);
+                diff.basecar[carslot(basestep.type, basestep.number)] = basestep.after;
+            } else {
+                touchcar(basestep.type, basestep.number, &basestep.after);
+                touchcells(basestep.booking, Side::base);
+            }
         }
         (log.allocated ? outcome.fleet : outcome.rent) += log.cost;
         (basestep.allocated ? outcome.fleet : outcome.rent) -= basestep.cost;
