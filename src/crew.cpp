@@ -57,6 +57,9 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
     // The first iteration found to have a winner so far; the trials are
     // taken in order, so every one for it or before has started by then.
     std::atomic<int> cutoff{trials[count - 1].iteration};
+    if (ranslots.size() < static_cast<std::size_t>(count))
+        ranslots.resize(static_cast<std::size_t>(count));
+    ranfilled.assign(static_cast<std::size_t>(count), 0);
     // Each task takes trials until none is left, then steps back to `until`
     // once, so the commit seldom finds a follower past the point it rewrites.
     pool.run(std::min(count, pool.size()), [&](int, int worker) {
@@ -68,6 +71,10 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
             if (!t.evaluated)
                 continue;
             t.total = f.engine.evaluaterentwith(t.named, *t.alsorented, t.served);
+            if (t.total < winbelow && t.alsorented->empty()) {
+                f.engine.keepran(ranslots[static_cast<std::size_t>(k)]);
+                ranfilled[static_cast<std::size_t>(k)] = 1;
+            }
             f.engine.takeback();
             for (int seen = cutoff.load(); t.total < winbelow && t.iteration < seen &&
                                            !cutoff.compare_exchange_weak(seen, t.iteration);)
@@ -76,6 +83,9 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
         }
         f.engine.stepback(until);
     });
+    for (int k = 0; k < count; ++k)
+        if (ranfilled[static_cast<std::size_t>(k)] != 0)
+            ran.push_back(ranslots[static_cast<std::size_t>(k)]);
 }
 
 // Found here rather than when the leader reaches the later iteration, which
@@ -119,7 +129,12 @@ void trialcrew::commitrent(trialengine &leader, const rentstruct &added) {
         followers[static_cast<std::size_t>(behind[static_cast<std::size_t>(k)])]->engine.stepback(
             from);
     });
-    leader.commitrent(added);
+    const trialengine::ransteps *steps = nullptr;
+    for (const trialengine::ransteps &one : ran)
+        if (one.names(added))
+            steps = &one;
+    leader.commitrent(added, steps);
+    ran.clear();
 }
 
 // Past the first purchase kept the batch's purchases are of no use: the

@@ -139,6 +139,12 @@ private:
     std::vector<char> missran; // per miss: evaluated, not left out past a kept one
     long long leftover = 0;
     std::vector<int> behind; // followers past what a commit rewrites
+    // The steps of the trials of the batch that may win and rent nothing
+    // beside their named entry, one slot per trial, gathered into `ran`
+    // until the next commit, which takes its winner's from there.
+    std::vector<trialengine::ransteps> ranslots;
+    std::vector<char> ranfilled;
+    std::vector<trialengine::ransteps> ran;
     // Purchase totals of the current base by (type, day); cleared by sync.
     std::unordered_map<std::int64_t, std::int64_t> purchasetotals;
 };

@@ -110,9 +110,16 @@ public:
     void applybase();
     // Takes back the trial last evaluated, leaving the base state.
     void takeback();
+    // A rent trial's steps as an engine following this one ran them, kept
+    // after it took the trial back.
+    class ransteps;
     // The rent set's newest element `added` joins the base: the kept trial,
-    // which must be its trial, or else the trial of `added` itself.
-    void commitrent(const rentstruct &added);
+    // which must be its trial, or else the trial of `added` itself, taken
+    // from `ran` where that is its trial run on the base as it stands.
+    void commitrent(const rentstruct &added, const ransteps *ran = nullptr);
+    // Keeps the rent trial just evaluated, with no entry rented beside its
+    // named one, for the leader's commitrent.
+    void keepran(ransteps &into) const;
 
     // ---- Rent trials evaluated ahead ----
     // The total of the base plan with `named` rented and the entries at
@@ -395,6 +402,23 @@ private:
         }
     };
     TrialSteps trial;
+
+public:
+    class ransteps {
+    public:
+        bool names(const rentstruct &named) const {
+            return key == entrykey(named.onumber, named.index);
+        }
+
+    private:
+        friend class trialengine;
+        TrialSteps steps;
+        Outcome outcome;
+        std::uint64_t key = kNoKey;
+        unsigned long long version = 0; // of the base log it was run on
+    };
+
+private:
     // Positions a trial evaluated ahead rents besides its named entry: flag
     // per position, the last one, and the last one the base serves (those
     // the trial must plan itself); -1 for none.
@@ -432,12 +456,13 @@ private:
     struct Pending {
         int first = 0;
         int lastnamed = -1;
-        std::uint64_t key = 0; // the entry name it rents, or kNoKey
-        int extratype = 0;     // the type of the car only it has, or 0
-        bool ran = false;      // its steps are made on the attached solution
-        bool ahead = false;    // evaluated with entries rented too: never applied
-        bool settles = false;  // may take the rest of its total from an earlier trial
-        bool settled = false;  // did so: its total is exact, its steps stop short
+        std::uint64_t key = 0;   // the entry name it rents, or kNoKey
+        int extratype = 0;       // the type of the car only it has, or 0
+        bool ran = false;        // its steps are made on the attached solution
+        bool ahead = false;      // evaluated with entries rented too: never applied
+        bool settles = false;    // may take the rest of its total from an earlier trial
+        bool settled = false;    // did so: its total is exact, its steps stop short
+        bool withothers = false; // evaluated ahead with other entries rented too
     } pending;
     Outcome pendingoutcome; // what the pending trial adds to the base's totals, once run
 

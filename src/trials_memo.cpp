@@ -79,7 +79,7 @@ void trialengine::takeback() {
     pending.settled = false;
 }
 
-void trialengine::commitrent(const rentstruct &added) {
+void trialengine::commitrent(const rentstruct &added, const ransteps *ran) {
     const std::uint64_t key = entrykey(added.onumber, added.index);
     if (memo.haskept) {
         assert(memo.keptkey == key);
@@ -102,6 +102,15 @@ void trialengine::commitrent(const rentstruct &added) {
             log.shopfrom = entry.sttime;
             ownlog.steps[k] = log;
         }
+    } else if (ran != nullptr && ran->key == key && ran->version == base->version) {
+        // A trial's steps follow from the base alone, so the follower's are
+        // the ones running it here would give.
+        movebase(ran->steps.first);
+        trial = ran->steps;
+        redotrial();
+        adopttrial(ran->outcome.stopped);
+        ownlog.rent += ran->outcome.rent;
+        ownlog.fleet += ran->outcome.fleet;
     } else {
         const Span span = table->index->spanof(added);
         movebase(span.first);
@@ -115,6 +124,16 @@ void trialengine::commitrent(const rentstruct &added) {
 #ifdef FLEETPLAN_CHECKS
     checknorun();
 #endif
+}
+
+// A trial run with other entries rented too is another base's trial: it
+// keeps no name, so no commit takes it.
+void trialengine::keepran(ransteps &into) const {
+    assert(pending.ran && !pending.settled);
+    into.steps = trial;
+    into.outcome = pendingoutcome;
+    into.key = pending.withothers ? kNoKey : pending.key;
+    into.version = base->version;
 }
 
 int trialengine::firstfrom(int day) const {
@@ -204,6 +223,7 @@ std::int64_t trialengine::evaluaterentwith(const rentstruct &named,
         }
     }
     pending = Pending{first, span.last, entrykey(named.onumber, named.index), 0, false, true};
+    pending.withothers = !alsorented.empty();
     const Outcome outcome = runpending();
     for (const int position : alsorented)
         also.flag[static_cast<std::size_t>(position)] = 0;
