@@ -200,11 +200,12 @@ public:
     // compiled in the checking (sanitizer) build only, where every trial ends
     // with it.
     void check() const;
-    // Aborts unless every window of the base log that the scan reads as
-    // holding no maintenance run holds none in the base's shop before its
-    // step, rebuilt from the steps' bookings; the solution must hold the
-    // base state before the engine's position.
-    void checknorun() const;
+    // Aborts unless the base log is the allocation the rule makes from the
+    // base's start, rebuilt from the steps' own records, with no step
+    // claiming more than the rule proves, and every window the scan reads as
+    // holding no maintenance run holds none; the solution must hold the base
+    // state before the engine's position.
+    void checkbase() const;
     // Aborts unless the position stood before every rewrite of a log followed
     // since the last call; then takes those rewrites as seen.
     void checkposition();
@@ -733,6 +734,14 @@ private:
     bool stillholds(const CachedTrial &cached) const;
     CachedTrial *heldtrial(std::uint64_t key);
     void sweeptrials();
+
+#ifdef FLEETPLAN_CHECKS
+    // checkbase's parts (trials_check.cpp).
+    void unwindbase(Asolution &fresh) const;
+    void checknorunat(int position, const maintclass &shop) const;
+    void checkstepat(int position, const Asolution &fresh, const StepLog &made) const;
+    int latestshopfrom(int position, const Asolution &fresh, const StepLog &made) const;
+#endif
 
     // Where a car's entries stand in the per-car tables.
     static std::size_t carslot(int type, int number) {

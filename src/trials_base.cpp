@@ -298,7 +298,7 @@ void trialengine::runbase() {
     trial.start(count);
     materialize();
 #ifdef FLEETPLAN_CHECKS
-    checknorun();
+    checkbase();
 #endif
 }
 

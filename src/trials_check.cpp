@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 #include "trials.h"
 
@@ -311,54 +312,145 @@ void trialengine::check() const {
     }
 }
 
-void trialengine::checknorun() const {
-    const maintclass &now = work->maintshop;
-    if (!now.Maintenance)
-        return;
-    // The shop before the first step: the base's bookings taken back newest
-    // first, each found where its step says it is.
-    maintclass shop = now;
-    for (int k = base_at - 1; k >= 0; --k) {
-        const StepLog &log = base->steps[static_cast<std::size_t>(k)];
-        if (!log.allocated || !log.booking.made)
-            continue;
-        require(shop.holds(log.booking, ACar{log.type, log.number,
-                                             table->views[static_cast<std::size_t>(k)].onumber}),
-                "the shop does not hold a booking of the base");
-        shop.unbook(log.booking);
-    }
+void trialengine::checkbase() const {
+    auto fresh = std::make_unique<Asolution>();
+    unwindbase(*fresh);
     const int count = static_cast<int>(table->views.size());
     for (int k = 0; k < count; ++k) {
-        const std::size_t at = static_cast<std::size_t>(k);
-        const StepLog &log = base->steps[at];
-        const EntryView &entry = table->views[at];
-        if (log.allocated) {
-            shop.rebook(log.booking, ACar{log.type, log.number, entry.onumber});
+        const EntryView &entry = table->views[static_cast<std::size_t>(k)];
+        if (base->rented[static_cast<std::size_t>(k)] != 0) {
+            require(!base->steps[static_cast<std::size_t>(k)].allocated,
+                    "the base serves an entry the rent set names");
             continue;
         }
-        const std::uint32_t searched = table->searched[at];
-        if (base->rented[at] != 0 || searched == 0)
-            continue;
-        const std::int16_t *norun = norundays(k);
-        int place = 0;
-        for (std::uint32_t types = searched; types != 0; types &= types - 1, ++place) {
-            const int type = std::countr_zero(types);
-            const CarAttrib &attrib = carsdata[type];
-            // A stay of no days fits anywhere; check() holds its day past the entry.
-            if (attrib.Mtime <= 0)
-                continue;
-            const int from = stillnorun(norun != nullptr ? norun[place] : base->scan.shopfrom[at]);
-            if (from > entry.sttime - 1 ||
-                !shop.maintfeasible(attrib.Mcap, attrib.Mtime, from, entry.sttime - 1))
-                continue;
-            std::fprintf(stderr,
-                         "trial engine check failed: the base rented position %d (order %d, "
-                         "day %d) taking type %d's shop to hold no run from day %d (freedlast "
-                         "%d), but it holds one\n",
-                         k, entry.onumber, entry.sttime, type, from, base->freedlast);
-            std::abort();
-        }
+        checknorunat(k, fresh->maintshop);
+        Choice choice;
+        choice.shopfrom = entry.sttime;
+        StepLog made;
+        if (rule.choose(*fresh, entry, choice))
+            rule.commit(*fresh, choice, entry, made);
+        else
+            made.cost = rule.rentof(entry);
+        checkstepat(k, *fresh, made);
     }
+}
+
+// The cars and shop of the attached solution, which stands before base_at,
+// taken back to before the first step, each step found where it says it is.
+void trialengine::unwindbase(Asolution &fresh) const {
+    fresh.cars = work->cars;
+    fresh.maintshop = work->maintshop;
+    for (int k = base_at - 1; k >= 0; --k) {
+        const StepLog &log = base->steps[static_cast<std::size_t>(k)];
+        if (!log.allocated)
+            continue;
+        CarStatType &state = fresh.cars[log.type][log.number];
+        require(state.AvailableTime == log.after.AvailableTime &&
+                    state.LeftTime == log.after.LeftTime,
+                "a car does not stand where the base's step left it");
+        state.AvailableTime = log.before.AvailableTime;
+        state.LeftTime = log.before.LeftTime;
+        state.CostIncurred -= log.cost;
+        if (!log.booking.made)
+            continue;
+        require(fresh.maintshop.holds(
+                    log.booking,
+                    ACar{log.type, log.number, table->views[static_cast<std::size_t>(k)].onumber}),
+                "the shop does not hold a booking of the base");
+        fresh.maintshop.unbook(log.booking);
+    }
+}
+
+// Where the base rented, each window the scan reads as holding no run of a
+// searched type (from stillnorun of the logged day to the day before the
+// entry) holds none in `shop`, the base's before the step: asked with the
+// plain run search. A stay of no days fits anywhere; check() holds its day
+// past the entry.
+void trialengine::checknorunat(int position, const maintclass &shop) const {
+    const std::size_t at = static_cast<std::size_t>(position);
+    const EntryView &entry = table->views[at];
+    const std::uint32_t searched = table->searched[at];
+    if (!shop.Maintenance || base->steps[at].allocated || searched == 0)
+        return;
+    const std::int16_t *norun = norundays(position);
+    int place = 0;
+    for (std::uint32_t types = searched; types != 0; types &= types - 1, ++place) {
+        const int type = std::countr_zero(types);
+        const CarAttrib &attrib = carsdata[type];
+        const int from = stillnorun(norun != nullptr ? norun[place] : base->scan.shopfrom[at]);
+        if (attrib.Mtime <= 0 || from > entry.sttime - 1 ||
+            !shop.maintfeasible(attrib.Mcap, attrib.Mtime, from, entry.sttime - 1))
+            continue;
+        std::fprintf(stderr,
+                     "trial engine check failed: the base rented position %d (order %d, day %d) "
+                     "taking type %d's shop to hold no run from day %d (freedlast %d), but it "
+                     "holds one\n",
+                     position, entry.onumber, entry.sttime, type, from, base->freedlast);
+        std::abort();
+    }
+}
+
+// The base's step is the rule's `made` on the base state before it: the
+// same car, cost and booking, a keep window holding the rule's, and a
+// shopfrom no later than the first day a freed cell could change it.
+void trialengine::checkstepat(int position, const Asolution &fresh, const StepLog &made) const {
+    const StepLog &log = base->steps[static_cast<std::size_t>(position)];
+    const bool same = log.allocated == made.allocated && log.cost == made.cost &&
+                      (!made.allocated ||
+                       (log.type == made.type && log.number == made.number &&
+                        log.booking.made == made.booking.made &&
+                        (!made.booking.made || (log.booking.slot == made.booking.slot &&
+                                                log.booking.firstday == made.booking.firstday &&
+                                                log.booking.lastday == made.booking.lastday))));
+    if (!same)
+        std::fprintf(stderr, "at position %d the base has %s %d/%d, the rule %s %d/%d\n", position,
+                     log.allocated ? "car" : "rent", log.type, log.number,
+                     made.allocated ? "car" : "rent", made.type, made.number);
+    require(same, "a step of the base is not the one the rule makes");
+    require(made.keepfirst > made.keeplast ||
+                (log.keepfirst <= made.keepfirst && log.keeplast >= made.keeplast),
+            "a step's keep window does not hold the rule's");
+    const int latest = latestshopfrom(position, fresh, made);
+    if (log.shopfrom > latest)
+        std::fprintf(stderr,
+                     "at position %d the base's shopfrom is %d, a freed cell matters from %d\n",
+                     position, log.shopfrom, latest);
+    require(log.shopfrom <= latest, "a step's shopfrom is later than a freed cell could change it");
+}
+
+// The first day from which a shop cell freed could change the step `made`
+// at `position`, `fresh` standing just after it: the chosen car's own
+// AvailableTime where it needed maintenance, and that of each car of a
+// searched type, free by the day and short of allowance, that would beat
+// the choice had it found a run.
+int trialengine::latestshopfrom(int position, const Asolution &fresh, const StepLog &made) const {
+    const EntryView &entry = table->views[static_cast<std::size_t>(position)];
+    const int day = entry.sttime;
+    const int duration = entry.endtime - day;
+    int latest = day;
+    if (!fresh.maintshop.Maintenance)
+        return latest;
+    if (made.allocated && rule.needsmaintenance(made.before, made.type, duration))
+        latest = std::min(latest, made.before.AvailableTime);
+    Best best;
+    if (made.allocated)
+        best.set(made.cost, made.before.LeftTime,
+                 candidaterank(allocationrule::placeof(entry, made.type), made.number));
+    rule.anysearchedtype(entry, [&](int type, int place) {
+        const CarAttrib &attrib = carsdata[type];
+        const std::int64_t cost = rule.servingcost(type, duration, true);
+        for (int n = 1; n <= attrib.Stock; ++n) {
+            const CarStatType &state = made.allocated && type == made.type && n == made.number
+                                           ? made.before
+                                           : fresh.cars[type][n];
+            if (state.AvailableTime <= day &&
+                shortofallowance(state.LeftTime, attrib.Utime, duration) &&
+                best.beatenby(cost, state.LeftTime, candidaterank(place, n)))
+                latest = std::min(latest, state.AvailableTime);
+        }
+        return false;
+    });
+    return latest;
 }
 
 void trialengine::checkposition() {

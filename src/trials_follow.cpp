@@ -99,7 +99,7 @@ std::int64_t trialengine::buyintobase(int type) {
     ownlog.rent += outcome.rent;
     ownlog.fleet += buycost + outcome.fleet;
 #ifdef FLEETPLAN_CHECKS
-    checknorun();
+    checkbase();
 #endif
     return basetotal();
 }

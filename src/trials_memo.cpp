@@ -122,7 +122,7 @@ void trialengine::commitrent(const rentstruct &added, const ransteps *ran) {
     markrented(added);
     forgettrials(added);
 #ifdef FLEETPLAN_CHECKS
-    checknorun();
+    checkbase();
 #endif
 }
 
@@ -169,7 +169,7 @@ void trialengine::commitpurchase(std::int64_t rent, std::int64_t fleet) {
     setbasetotals(rent, fleet);
     pending.ran = false;
 #ifdef FLEETPLAN_CHECKS
-    checknorun();
+    checkbase();
 #endif
 }
 
