@@ -1,5 +1,7 @@
 #include "orderlist.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -103,36 +105,36 @@ void OrderListClass::sort() {
     int leaves = 1;
     while (leaves < count)
         leaves *= 2;
-    constexpr int kDone = std::numeric_limits<int>::max();
-    // tree[v]: the position of the leftmost least start time below v, or -1.
-    std::vector<int> tree(2 * static_cast<std::size_t>(leaves), -1);
+    // A position's start time and the position in one word, so that the
+    // least word is the leftmost least start time; positions taken already
+    // and the leaves past the list hold the greatest word.
+    constexpr std::uint64_t kDone = std::numeric_limits<std::uint64_t>::max();
+    auto entry = [](int key, int p) {
+        const auto ordered = static_cast<std::uint32_t>(key) ^ 0x80000000u;
+        return (static_cast<std::uint64_t>(ordered) << 32) | static_cast<std::uint32_t>(p);
+    };
+    std::vector<std::uint64_t> tree(2 * static_cast<std::size_t>(leaves), kDone);
     std::vector<int> key(static_cast<std::size_t>(count));
     for (int p = 0; p < count; ++p) {
         key[p] = nodes[p]->sttime;
-        tree[leaves + p] = p;
+        tree[leaves + p] = entry(key[p], p);
     }
-    auto better = [&](int a, int b) {
-        if (a < 0 || key[a] == kDone)
-            return b;
-        if (b < 0 || key[b] == kDone)
-            return a;
-        return key[b] < key[a] ? b : a; // a is the left one
-    };
     for (int v = leaves - 1; v >= 1; --v)
-        tree[v] = better(tree[2 * v], tree[2 * v + 1]);
-    auto update = [&](int p) {
-        for (int v = (leaves + p) / 2; v >= 1; v /= 2)
-            tree[v] = better(tree[2 * v], tree[2 * v + 1]);
+        tree[v] = std::min(tree[2 * v], tree[2 * v + 1]);
+    auto update = [&](int p, std::uint64_t word) {
+        int v = leaves + p;
+        tree[v] = word;
+        for (v /= 2; v >= 1; v /= 2)
+            tree[v] = std::min(tree[2 * v], tree[2 * v + 1]);
     };
     for (int i = 0; i + 1 < count; ++i) {
-        const int least = tree[1];
+        const int least = static_cast<int>(tree[1] & 0xFFFFFFFFu);
         if (least != i && key[least] < key[i]) {
             swap(nodes[i], nodes[least]);
             key[least] = key[i];
-            update(least);
+            update(least, entry(key[least], least));
         }
-        key[i] = kDone;
-        update(i);
+        update(i, kDone);
     }
     Current = Tail;
 }
