@@ -253,12 +253,17 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry, C
     choice.shopfrom = day;
     std::array<TypeScan, kMaxCarTypes + 1> scans;
     int numscans = 0;
-    int searchedtypes = 0;
     Best best;
     // Within a type every car costs the same, so only its first car of least
     // LeftTime can win: each type is reduced to that car, kept apart for the
     // cars that need maintenance.
     anysearchedtype(entry, [&](int t, int place) {
+        const std::int64_t cost = servingcost(t, duration);
+        // The best only gets better, so a type all of whose cars cost more
+        // than it adds no candidate, and none of its cars could lower the
+        // shopfrom; where a best is found no type's days of no run are kept.
+        if (best.have && std::min(cost, servingcost(t, duration, shop)) > best.cost)
+            return false;
         const OneCarArray &cars = solution.cars[t];
         const int utime = attrib(t).Utime;
         const TypeCars found = scancars(cars, attrib(t).Stock, day, duration, utime, shop);
@@ -267,8 +272,6 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry, C
         const int readynumber = found.readykey & ((1 << kNumberBits) - 1);
         const int minleft = found.waitkey == kNoKey ? kNone : found.waitkey >> kNumberBits;
         const int minnumber = found.waitkey & ((1 << kNumberBits) - 1);
-        const std::int64_t cost = servingcost(t, duration);
-        ++searchedtypes;
         if (readyleft != kNone && best.beatenby(cost, readyleft, candidaterank(place, readynumber)))
             best.take(choice, t, readynumber, cost, readyleft, candidaterank(place, readynumber),
                       -1);

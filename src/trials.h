@@ -666,6 +666,8 @@ private:
     void summarizeshop();
     bool anydiffday(Side side, int first, int last) const;
     template <typename Visit> bool anydifferingcarof(int type, Visit visit) const;
+    template <typename Visit>
+    bool anyfreecar(int type, int day, bool skipmarked, Visit visit) const;
 
     // ---- Running a trial (trials_run.cpp) ----
     Outcome runtrial(int first, int lastnamed, std::uint64_t key, int extratype);

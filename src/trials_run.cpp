@@ -397,6 +397,10 @@ trialengine::Decision trialengine::decide(int position, Choice &choice) {
     if (shopunchanged(position)) {
         if (!basestep.allocated || !cardiffersnow(basestep.type, basestep.number))
             return differingcarwins(position, choice) ? Decision::car : Decision::base;
+        // The base's car differs, but every car in its base state lost to it
+        // as before, so a differing car that beats its choice beats them all.
+        if (differingcarwins(position, choice))
+            return Decision::car;
     } else if (!basestep.allocated && rentstands(position, choice)) {
         return Decision::base;
     }
@@ -652,29 +656,8 @@ bool trialengine::differingcarslose(int position) {
             }
             return true;
         };
-        // Cars known to find no run before the day, where each needs
-        // maintenance and none could lower the shopfrom, all lose; the
-        // shopfrom only gets lower.
-        const Differences::MarkedCars &marked = diff.marked[type];
-        const bool skipmarked = shop && marked.alllose(day, duration, shopfrom);
-        // The cars come in order of AvailableTime.
-        if (skipmarked) {
-            for (std::uint64_t bits = diff.unmarked[type]; bits != 0; bits &= bits - 1) {
-                const Differences::CarBrief &car = cars[std::countr_zero(bits)];
-                if (car.available > day)
-                    break;
-                if (beats(car))
-                    return true;
-            }
-            return false;
-        }
-        for (const Differences::CarBrief &car : cars) {
-            if (car.available > day)
-                break;
-            if (beats(car))
-                return true;
-        }
-        return false;
+        return anyfreecar(type, day, shop && diff.marked[type].alllose(day, duration, shopfrom),
+                          beats);
     });
     if (beaten)
         return false;
@@ -683,10 +666,11 @@ bool trialengine::differingcarslose(int position) {
     return true;
 }
 
-// The trial's choice where the shop reads as in the base and the base's car
-// is in its base state: every car in its base state loses to the base's
-// choice, so only a differing car can beat it. Returns false when the base's
-// step stands, else fills `choice` with the differing car that wins.
+// The trial's choice where the shop reads as in the base: every car in its
+// base state loses to the base's choice, so only a differing car can beat
+// it. Returns false where none does (the base's step stands if the base's
+// car is in its base state), else fills `choice` with the differing car that
+// wins.
 bool trialengine::differingcarwins(int position, Choice &choice) {
     const EntryView &entry = table->views[position];
     const StepLog &basestep = base->steps[position];
@@ -705,31 +689,60 @@ bool trialengine::differingcarwins(int position, Choice &choice) {
         if (best.have && std::min(ready, serviced) > best.cost)
             return false;
         const int utime = carsdata[type].Utime;
-        // The cars come in order of AvailableTime; the best only gets better,
-        // so the order they are tried in does not change the winner.
-        for (const Differences::CarBrief &car : diff.bytime[type]) {
-            if (car.available > day)
-                break;
+        // The best only gets better, so the order the cars are tried in does
+        // not change the winner.
+        auto tries = [&](const Differences::CarBrief &car) {
             const int left = car.left;
             const bool maint = shop && shortofallowance(left, utime, duration);
             const std::int64_t cost = maint ? serviced : ready;
             const int rank = candidaterank(place, car.number);
             if (!best.beatenby(cost, left, rank))
-                continue;
+                return false;
             int runday = -1;
             if (maint) {
                 runday = latestrunof(type, car.number, day);
                 if (runday < car.available) {
                     choice.shopfrom = std::min(choice.shopfrom, car.available);
-                    continue;
+                    return false;
                 }
             }
             won = true;
             best.take(choice, type, car.number, cost, left, rank, runday);
-        }
+            return false;
+        };
+        // As in differingcarslose, and the shopfrom only gets lower.
+        anyfreecar(type, day, shop && diff.marked[type].alllose(day, duration, choice.shopfrom),
+                   tries);
         return false;
     });
     return won;
+}
+
+// Calls visit(car) for each differing car of `type` free by `day`, in order
+// of AvailableTime, until visit returns true; says whether it did. Where
+// `skipmarked`, the cars marked on the type's mark day are passed over: the
+// caller has found that they all lose (see MarkedCars::alllose).
+template <typename Visit>
+[[gnu::always_inline]] inline bool trialengine::anyfreecar(int type, int day, bool skipmarked,
+                                                           Visit visit) const {
+    const std::vector<Differences::CarBrief> &cars = diff.bytime[type];
+    if (skipmarked) {
+        for (std::uint64_t bits = diff.unmarked[type]; bits != 0; bits &= bits - 1) {
+            const Differences::CarBrief &car = cars[std::countr_zero(bits)];
+            if (car.available > day)
+                return false;
+            if (visit(car))
+                return true;
+        }
+        return false;
+    }
+    for (const Differences::CarBrief &car : cars) {
+        if (car.available > day)
+            return false;
+        if (visit(car))
+            return true;
+    }
+    return false;
 }
 
 // The differing car was just found to have no run before `day`. Marks found
@@ -760,6 +773,14 @@ inline void trialengine::markday(int type, int number, int day) {
     car.markedday = day;
     diff.unmarked[type] &= ~(std::uint64_t{1} << place);
     marked.add(car, carsdata[type].Utime);
+}
+
+// Whether the differing car is known to find no run before `day`.
+bool trialengine::knownnorun(int type, int number, int day) const {
+    const std::size_t slot = carslot(type, number);
+    return diff.norunstamp[slot] == diff.stamp &&
+           diff.norunfrom[slot] == work->cars[type][number].AvailableTime &&
+           day - 1 <= diff.norunto[slot];
 }
 
 // The latest day a maintenance run for the differing car (one in its type's
@@ -852,12 +873,4 @@ bool trialengine::rentstandsbytype(int position, Choice &choice) const {
         choice.shopfrom = std::min(choice.shopfrom, from);
         return false;
     });
-}
-
-// Whether the differing car is known to find no run before `day`.
-bool trialengine::knownnorun(int type, int number, int day) const {
-    const std::size_t slot = carslot(type, number);
-    return diff.norunstamp[slot] == diff.stamp &&
-           diff.norunfrom[slot] == work->cars[type][number].AvailableTime &&
-           day - 1 <= diff.norunto[slot];
 }
