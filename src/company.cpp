@@ -373,9 +373,8 @@ bool companyclass::inrentset(const orderstruct *target, const rentstruct *rentse
 // The plain rules' count of the plan's unallocated entries.
 int companyclass::countunallocated(Asolution &onesolution) {
     if (unapplied == &onesolution)
-        engine.unservedinbase(unallocated);
-    else
-        onesolution.positions().unallocated(unallocated);
+        return engine.unservedinbase(unallocated, kMaxRentSet);
+    onesolution.positions().unallocated(unallocated);
     return static_cast<int>(unallocated.size());
 }
 
@@ -1065,8 +1064,7 @@ bool companyclass::rentonbase(trialengine &base, const listindex &entries,
     ovlsetarray ovlset{};
     int numoverlap = 0;
     std::vector<int> unserved;
-    base.unservedinbase(unserved);
-    int totalnumrent = static_cast<int>(unserved.size());
+    int totalnumrent = base.unservedinbase(unserved, kMaxRentSet);
     int numrent = 0;
     for (int j = 1; j <= totalnumrent && numrent < kMaxRentSet; ++j) {
         progress.checkstop();
@@ -1092,8 +1090,7 @@ bool companyclass::rentonbase(trialengine &base, const listindex &entries,
         base.commitrent(added);
         if (chosen != 0) {
             out.planned = numrent;
-            base.unservedinbase(unserved);
-            totalnumrent = static_cast<int>(unserved.size());
+            totalnumrent = base.unservedinbase(unserved, kMaxRentSet);
         }
     }
     out.rentset.resize(static_cast<std::size_t>(out.planned));

@@ -181,12 +181,14 @@ public:
     // of `type` (its car types counting it) joins the base, as a kept
     // purchase joins the leader's; returns the new base plan's total.
     std::int64_t buyintobase(int type);
-    // The base plan's total and the positions it leaves unallocated, in
-    // list order (the entries its rent set names among them).
+    // The base plan's total, and how many positions it leaves unallocated
+    // with the first `most` of them in list order (the entries its rent set
+    // names among them).
     std::int64_t basetotal() const { return base->rent + base->fleet; }
     std::int64_t baserent() const { return base->rent; }
     std::int64_t basefleet() const { return base->fleet; }
-    void unservedinbase(std::vector<int> &positions) const;
+    int unservedinbase(std::vector<int> &positions,
+                       std::size_t most = std::numeric_limits<std::size_t>::max()) const;
     bool servedinbase(int position) const { return positionbit(base->served, position); }
     // Whether the base serves an entry named `named`.
     bool servesname(const rentstruct &named) const;

@@ -104,16 +104,23 @@ std::int64_t trialengine::buyintobase(int type) {
     return basetotal();
 }
 
-void trialengine::unservedinbase(std::vector<int> &positions) const {
+// A rent decision reaches only the first few hundred of a long list's
+// unallocated positions, so only those are listed.
+int trialengine::unservedinbase(std::vector<int> &positions, std::size_t most) const {
     positions.clear();
     const int count = static_cast<int>(table->views.size());
-    for (std::size_t w = 0; w < base->served.size(); ++w)
-        for (std::uint64_t bits = ~base->served[w]; bits != 0; bits &= bits - 1) {
+    int served = 0;
+    for (const std::uint64_t word : base->served)
+        served += std::popcount(word);
+    for (std::size_t w = 0; w < base->served.size() && positions.size() < most; ++w)
+        for (std::uint64_t bits = ~base->served[w]; bits != 0 && positions.size() < most;
+             bits &= bits - 1) {
             const int k = static_cast<int>(w) * 64 + std::countr_zero(bits);
             if (k >= count)
                 break;
             positions.push_back(k);
         }
+    return count - served;
 }
 
 bool trialengine::servesname(const rentstruct &named) const {
