@@ -248,6 +248,8 @@ private:
         unsigned long long version = 0; // renewed whenever searched is written
     };
     static constexpr std::uint32_t kOneType = ~std::uint32_t{0};
+    static constexpr std::int16_t kNoFloor = std::numeric_limits<std::int16_t>::min();
+    static constexpr int kNoFloorFrom = std::numeric_limits<int>::max();
     EntryTable ownentries;
     const EntryTable *table = &ownentries;
 
@@ -338,10 +340,14 @@ private:
         std::vector<std::int16_t> typenorun;
         std::int64_t rent = 0; // the base plan's totals
         std::int64_t fleet = 0;
-        // The last day of a shop cell that an adopted trial left free and the
-        // steps past where it stopped still took as booked (-1 where none):
-        // a logged window without a run holds none only from the day after.
-        int freedlast = -1;
+        // Per position, the first day from which its logged windows without
+        // a run still hold none (kNoFloor where all of them do): an adopted
+        // trial that stopped without testing the steps left leaves cells it
+        // freed under them, which they were made with booked. Raised only
+        // from a position to the end, so it never falls along the list; read
+        // only from floorfrom on, the first position with a floor.
+        std::vector<std::int16_t> norunfloor;
+        int floorfrom = kNoFloorFrom;
         unsigned long long version = 0; // renewed whenever the steps are rewritten
 #ifdef FLEETPLAN_CHECKS
         // Per rewrite of the log, the first position it changed (written by
@@ -380,11 +386,14 @@ private:
         // keep the base's.
         std::vector<std::uint32_t> norunsteps;
         std::vector<std::int16_t> norun;
-        // Where it stopped short of the end: the last day of a cell it left
-        // free that the base's steps from there on were made with booked.
+        // Where it stopped short of the end without testing the steps left
+        // (-1 where it tested them all), and the last day of a cell it left
+        // free that those steps were made with booked.
+        int untestedfrom = -1;
         int freedlast = -1;
         void start(int from) {
             first = end = from;
+            untestedfrom = -1;
             freedlast = -1;
             at.clear();
             logs.clear();
@@ -674,7 +683,8 @@ private:
     // ---- Running a trial (trials_run.cpp) ----
     Outcome runtrial(int first, int lastnamed, std::uint64_t key, int extratype);
     int nextplanned(int from, int lastnamed, std::uint64_t key);
-    bool replayable(int position);
+    template <bool Floored> int scanahead(int from, int lastnamed, std::uint64_t key);
+    template <bool Floored> bool replayable(int position);
     bool shopunchanged(int position) const;
     bool keepunchanged(int position) const;
     void replayrun(int from, int to);
@@ -695,8 +705,8 @@ private:
     std::uint32_t alonewithstays(std::uint32_t searched) const {
         return searchesonetype(searched) && (searched & staylesstypes) == 0 ? searched : 0;
     }
-    bool markedcarswait(int position);
-    bool rentedwait(int type, std::size_t block);
+    template <bool Floored> bool markedcarswait(int position);
+    template <bool Floored> bool rentedwait(int type, std::size_t block);
     int freeleft(FreeCars &free, int type, int day);
     bool differingcarswait(int position);
     bool servedstands(int position);
@@ -712,10 +722,17 @@ private:
     bool rentstands(int position, Choice &choice);
     bool rentstandsbytype(int position, Choice &choice) const;
     int provenlast(int shopfrom, int day, int mtime) const;
-    // The first day of a logged window without a run that still holds none.
-    int stillnorun(int norunfrom) const {
-        return std::max(norunfrom, base->freedlast + 1);
+    // The first day of the logged window without a run from `norunfrom` at
+    // `position` that still holds none.
+    int stillnorun(int norunfrom, int position) const {
+        return std::max(norunfrom, norunfloorat(position));
     }
+    int norunfloorat(int position) const {
+        return position < base->floorfrom ? kNoFloor
+                                          : base->norunfloor[static_cast<std::size_t>(position)];
+    }
+    void leaveuntested(int position);
+    void raisefloor(int from, int day);
     Best basechoice(int position) const;
 
     // ---- Purchase trials (trials_purchase.cpp) ----

@@ -57,6 +57,8 @@ void trialengine::attach(Asolution &solution, bool subsallow) {
     }
     ownentries.version = nextversion();
     ownlog.rented.assign(count, 0);
+    ownlog.norunfloor.assign(count, kNoFloor);
+    ownlog.floorfrom = kNoFloorFrom;
     ownlog.steps.resize(count);
     ownlog.scan.resize(count);
     ownlog.replay.resize(count);
@@ -269,7 +271,8 @@ void trialengine::rewrote(int from) {
 
 void trialengine::runbase() {
     rewrote(0);
-    ownlog.freedlast = -1;
+    ownlog.norunfloor.assign(table->views.size(), kNoFloor);
+    ownlog.floorfrom = kNoFloorFrom;
     Choice choice;
     const int count = static_cast<int>(table->views.size());
     for (int k = 0; k < count; ++k) {
@@ -390,15 +393,22 @@ void trialengine::redotrial() {
         redostep(k, base->steps[k]);
 }
 
+// The base's windows without a run from position `from` on hold none only
+// from `day` on.
+void trialengine::raisefloor(int from, int day) {
+    const auto floor = static_cast<std::int16_t>(day);
+    ownlog.floorfrom = std::min(ownlog.floorfrom, from);
+    for (auto at = ownlog.norunfloor.begin() + from; at != ownlog.norunfloor.end(); ++at)
+        *at = std::max(*at, floor);
+}
+
 // The trial on the solution becomes the base: its own steps replace the
 // base's; at its other positions, and past `stopped`, the base's steps hold.
 void trialengine::adopttrial(int stopped) {
     catchup();
     rewrote(trial.first);
-    // The base's steps past where the trial stopped were made with the
-    // cells it freed booked, so their windows without a run hold none only
-    // after those cells' days.
-    ownlog.freedlast = std::max(ownlog.freedlast, trial.freedlast);
+    if (trial.untestedfrom >= 0)
+        raisefloor(trial.untestedfrom, trial.freedlast + 1);
     std::size_t kept = 0;
     const std::int16_t *days = trial.norun.data();
     for (std::size_t j = 0; j < trial.at.size(); ++j) {

@@ -66,6 +66,26 @@ void trialengine::check() const {
         require(base->typenorun.size() == days, "the days of no run do not cover the list");
     }
 
+    // The floors under the windows without a run never fall along the list,
+    // and floorfrom is the first position with one.
+    require(base->norunfloor.size() == static_cast<std::size_t>(count),
+            "the floors do not cover the list");
+    {
+        int firstfloor = kNoFloorFrom;
+        for (int k = 0; k < count; ++k) {
+            const std::int16_t floor = base->norunfloor[static_cast<std::size_t>(k)];
+            require(k == 0 || floor >= base->norunfloor[static_cast<std::size_t>(k) - 1],
+                    "a floor falls along the list");
+            if (floor != kNoFloor && firstfloor == kNoFloorFrom)
+                firstfloor = k;
+        }
+        require(base->floorfrom == firstfloor, "the first position with a floor is stale");
+    }
+    require(trial.untestedfrom < 0 ||
+                (trial.untestedfrom == trial.end && trial.untestedfrom < count &&
+                 trial.freedlast >= 0 && trial.freedlast < kShopDays),
+            "a trial's untested steps do not start where it stopped");
+
     // The base's scan records, served and booked bits follow from its steps.
     constexpr int kNever = std::numeric_limits<int>::max();
     for (int k = 0; k < count; ++k) {
@@ -377,15 +397,17 @@ void trialengine::checknorunat(int position, const maintclass &shop) const {
     for (std::uint32_t types = searched; types != 0; types &= types - 1, ++place) {
         const int type = std::countr_zero(types);
         const CarAttrib &attrib = carsdata[type];
-        const int from = stillnorun(norun != nullptr ? norun[place] : base->scan.shopfrom[at]);
+        const int from =
+            stillnorun(norun != nullptr ? norun[place] : base->scan.shopfrom[at], position);
         if (attrib.Mtime <= 0 || from > entry.sttime - 1 ||
             !shop.maintfeasible(attrib.Mcap, attrib.Mtime, from, entry.sttime - 1))
             continue;
         std::fprintf(stderr,
                      "trial engine check failed: the base rented position %d (order %d, day %d) "
-                     "taking type %d's shop to hold no run from day %d (freedlast %d), but it "
+                     "taking type %d's shop to hold no run from day %d (floor %d), but it "
                      "holds one\n",
-                     position, entry.onumber, entry.sttime, type, from, base->freedlast);
+                     position, entry.onumber, entry.sttime, type, from,
+                     static_cast<int>(base->norunfloor[at]));
         std::abort();
     }
 }

@@ -197,11 +197,14 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
         if (k == planat) {
             // deadcells reads every car.
             if (diff.cars == 0 && k > lastnamed && k > also.lastserved &&
-                (diff.cells == 0 || (catchup(k), deadcells(k))))
+                (diff.cells == 0 || (catchup(k), deadcells(k)))) {
+                leaveuntested(k);
                 break;
+            }
             planat = nextplanned(k, lastnamed, key);
             if (pending.settles && settlefrom(k, planat, outcome)) {
                 pending.settled = true;
+                leaveuntested(k);
                 break;
             }
             if (planat == count)
@@ -275,11 +278,6 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
         planat = k;
     }
     trial.end = k;
-    if (k < count && diff.cells != 0) {
-        if (!diff.summarized)
-            summarizeshop();
-        trial.freedlast = diff.lastbaseonly;
-    }
     outcome.stopped = k;
     counts.steps += k - first;
 #ifdef FLEETPLAN_CHECKS
@@ -288,11 +286,33 @@ trialengine::Outcome trialengine::runtrial(int first, int lastnamed, std::uint64
     return outcome;
 }
 
+// The trial stops at `position` without testing the steps from there on,
+// which were made with the cells only the base booked taken: their logged
+// windows without a run hold none only after the last of those cells. Where
+// the scan passed a step, none of those cells lay in its windows, so it
+// stays as logged.
+void trialengine::leaveuntested(int position) {
+    if (diff.cells == 0)
+        return;
+    if (!diff.summarized)
+        summarizeshop();
+    if (diff.lastbaseonly < 0)
+        return;
+    trial.untestedfrom = position;
+    trial.freedlast = diff.lastbaseonly;
+}
+
 // The first position from `from` on that the trial must plan itself, with
-// the trial's differences as they stand.
+// the trial's differences as they stand. Most logs carry no floor under
+// their windows without a run, and the scan's tests then leave it out.
 int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
     if (!diff.summarized)
         summarizeshop();
+    return base->floorfrom == kNoFloorFrom ? scanahead<false>(from, lastnamed, key)
+                                           : scanahead<true>(from, lastnamed, key);
+}
+
+template <bool Floored> int trialengine::scanahead(int from, int lastnamed, std::uint64_t key) {
     const int count = static_cast<int>(table->views.size());
     const int named = std::min(count, std::max(lastnamed, also.last) + 1);
     int k = from;
@@ -306,7 +326,7 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
                 return k;
             continue;
         }
-        if (!replayable(k))
+        if (!replayable<Floored>(k))
             return k;
     }
     const ScanColumns &scan = base->scan;
@@ -319,16 +339,17 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
     // In a block that passes its bounds the shop reads as in the base at every
     // position, and those tested search a type with differing cars.
     return quick.firstslow(
-        k,
-        count, [this](int position) __attribute__((always_inline)) { return replayable(position); },
+        k, count,
+        [this](int position)
+            __attribute__((always_inline)) { return replayable<Floored>(position); },
         [this](int position, bool served) __attribute__((always_inline)) {
             return served ? servedstands(position)
-                          : markedcarswait(position) || differingcarswait(position);
+                          : markedcarswait<Floored>(position) || differingcarswait(position);
         },
         [ this, &scan ](int type, std::size_t block) __attribute__((always_inline)) {
             const std::uint64_t bits =
                 scan.typebits[static_cast<std::size_t>(type) * scan.blocks + block];
-            return (bits & scan.rentbits[block]) != 0 && rentedwait(type, block)
+            return (bits & scan.rentbits[block]) != 0 && rentedwait<Floored>(type, block)
                        ? bits & ~scan.rentbits[block]
                        : bits;
         });
@@ -339,11 +360,18 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
 // block's bounds of those steps, with the cars free by the latest of their
 // days. The blocks a scan asks about come in list order, so their days
 // never go back.
+template <bool Floored>
 [[gnu::always_inline]] inline bool trialengine::rentedwait(int type, std::size_t block) {
     const ScanColumns::RentBounds &bounds =
         base->scan.rentbounds[static_cast<std::size_t>(type) * base->scan.blocks + block];
-    return work->maintshop.Maintenance &&
-           diff.bytime[type].front().available >= stillnorun(bounds.norunfrom) &&
+    int norunfrom = bounds.norunfrom;
+    if (Floored) {
+        // The floor never falls along the list: the block's last position has its most.
+        const int last =
+            std::min(static_cast<int>(block) * 64 + 63, static_cast<int>(table->views.size()) - 1);
+        norunfrom = stillnorun(norunfrom, last);
+    }
+    return work->maintshop.Maintenance && diff.bytime[type].front().available >= norunfrom &&
            freeleft(blockfreecars[static_cast<std::size_t>(type)], type, bounds.day) <
                bounds.duration;
 }
@@ -355,13 +383,14 @@ int trialengine::nextplanned(int from, int lastnamed, std::uint64_t key) {
 // free in the trial and could give a better car its run, or the chosen car an
 // earlier one, from base.shopfrom on; a cell only the trial has booked can only
 // take runs away, which matters only where the chosen car's run and booking lie.
-[[gnu::always_inline]] inline bool trialengine::replayable(int position) {
+template <bool Floored> [[gnu::always_inline]] inline bool trialengine::replayable(int position) {
     const StepLog &basestep = base->steps[position];
     if (shopunchanged(position)) {
         if ((base->scan.searched[position] & diff.typemask) == 0)
             return true;
-        return basestep.allocated ? servedstands(position)
-                                  : markedcarswait(position) || differingcarswait(position);
+        return basestep.allocated
+                   ? servedstands(position)
+                   : markedcarswait<Floored>(position) || differingcarswait(position);
     }
     // The trial's shop only gains bookings until this position, which only take
     // runs away, so a rented step that stands now still stands there.
@@ -492,6 +521,7 @@ Best trialengine::basechoice(int position) const {
 // the entry's day is one marked that day that needs maintenance and lowers no
 // shopfrom, as differingcarswait finds when it skips them, so the rent stands
 // as logged. Most steps the scan tests are such, so this is kept inline.
+template <bool Floored>
 [[gnu::always_inline]] inline bool trialengine::markedcarswait(int position) {
     if (!work->maintshop.Maintenance)
         return false;
@@ -502,12 +532,13 @@ Best trialengine::basechoice(int position) const {
     const std::uint32_t searched = base->scan.searched[position];
     const std::int16_t *norun = searchesonetype(searched) ? nullptr : norundays(position);
     const int alonefrom = alonewithstays(searched) != 0 ? shopfrom : day + 1;
+    const int floor = Floored ? norunfloorat(position) : kNoFloor;
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         // Each needs maintenance and is free no earlier than the start of
         // the base's window of the type without a run (see differingcarswait).
-        const int norunfrom =
-            stillnorun(norun == nullptr ? alonefrom : norun[typeplace(searched, type)]);
+        const int logged = norun == nullptr ? alonefrom : norun[typeplace(searched, type)];
+        const int norunfrom = Floored ? std::max(logged, floor) : logged;
         if (diff.bytime[type].front().available >= norunfrom &&
             freeleft(freecars[static_cast<std::size_t>(type)], type, day) < duration)
             continue;
@@ -557,10 +588,11 @@ bool trialengine::differingcarswait(int position) {
     const std::uint32_t searched = base->scan.searched[position];
     const std::int16_t *norun = searchesonetype(searched) ? nullptr : norundays(position);
     const int alonefrom = alonewithstays(searched) != 0 ? baseshopfrom : day + 1;
+    const int floor = norunfloorat(position);
     for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1) {
         const int type = std::countr_zero(types);
         const int norunfrom =
-            stillnorun(norun == nullptr ? alonefrom : norun[typeplace(searched, type)]);
+            std::max(norun == nullptr ? alonefrom : norun[typeplace(searched, type)], floor);
         const int utime = carsdata[type].Utime;
         auto waits = [&](const Differences::CarBrief &car) {
             if (!shop || !shortofallowance(car.left, utime, duration))
@@ -826,9 +858,9 @@ int trialengine::latestrunof(int type, int number, int day) {
     }
     const CarAttrib &attrib = carsdata[type];
     choice.shopfrom = from;
-    return from >= day ||
-           work->maintshop.latestrun(attrib.Mcap, attrib.Mtime, from,
-                                     provenlast(stillnorun(shopfrom), day, attrib.Mtime)) < from;
+    return from >= day || work->maintshop.latestrun(
+                              attrib.Mcap, attrib.Mtime, from,
+                              provenlast(stillnorun(shopfrom, position), day, attrib.Mtime)) < from;
 }
 
 // The last day a run that could change a rented step of `day` ends on, where
