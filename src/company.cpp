@@ -399,6 +399,11 @@ void companyclass::rentiterations(Asolution &onesolution, bool report) {
         rentscratch = &tempforbuy;
     else
         engine.detach();
+#ifdef FLEETPLAN_CHECKS
+    // The kept base must be the allocation of the solution as set up again.
+    if (frompurchases)
+        engine.checkbase();
+#endif
     const listindex &entries = onesolution.positions();
     rententries = &entries;
     rentseen = 0;
