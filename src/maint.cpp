@@ -37,6 +37,10 @@ void maintclass::setuniformbits(int capacity) {
     for (int w = 0; w < kDayWords; ++w)
         for (int slot = 1; slot <= kFeasibleSlots; ++slot)
             freebit(slot, w) = slot <= capacity ? all[static_cast<std::size_t>(w)] : 0;
+    for (int w = 0; w < kDayWords; ++w)
+        for (int slot = kFeasibleSlots + 1; slot <= kMaxShopSlots; ++slot)
+            morewords[w][slot - kFeasibleSlots - 1] =
+                slot <= capacity ? all[static_cast<std::size_t>(w)] : 0;
     for (int c = 0; c <= kMaxShopSlots; ++c)
         qualbits[c] = c <= capacity ? all : DayMask{};
 }
@@ -67,6 +71,8 @@ void maintclass::copydays(const maintclass &from, int firstday) {
             merge(freebit(slot, w), from.freebit(slot, w));
         for (int c = 0; c <= kMaxShopSlots; ++c)
             merge(qualbits[c][w], from.qualbits[c][w]);
+        for (std::size_t lane = 0; lane < morewords[w].size(); ++lane)
+            merge(morewords[w][lane], from.morewords[w][lane]);
     }
     uniformslots = sameslotsdaily();
 }
@@ -163,6 +169,102 @@ __attribute__((target("avx2"))) int latestshortrunwide(const std::array<std::uin
     }
     return first - 1;
 }
+
+// A word's slots 1..12 in three registers of four lanes.
+struct WordLanes {
+    __m256i r[3];
+};
+
+__attribute__((target("avx2"))) inline __m256i loadlanes(const std::uint64_t *at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+}
+
+// Word w's free days of the watched slots on the good days `days`.
+__attribute__((target("avx2"))) inline WordLanes lanesof(const std::array<std::uint64_t, 4> *low,
+                                                         const std::array<std::uint64_t, 8> *more,
+                                                         int w, std::uint64_t days,
+                                                         const WordLanes &watched) {
+    const __m256i good = _mm256_set1_epi64x(static_cast<long long>(days));
+    const __m256i words[3] = {loadlanes(low[w].data()), loadlanes(more[w].data()),
+                              loadlanes(more[w].data() + 4)};
+    WordLanes lanes;
+    for (int k = 0; k < 3; ++k)
+        lanes.r[k] = _mm256_and_si256(_mm256_and_si256(words[k], watched.r[k]), good);
+    return lanes;
+}
+
+__attribute__((target("avx2"))) inline __m256i unionof(const WordLanes &lanes) {
+    return _mm256_or_si256(_mm256_or_si256(lanes.r[0], lanes.r[1]), lanes.r[2]);
+}
+
+__attribute__((target("avx2"))) inline bool anyset(const WordLanes &lanes) {
+    const __m256i all = unionof(lanes);
+    return _mm256_testz_si256(all, all) == 0;
+}
+
+struct EarliestRun {
+    int slot = 0; // 0: none
+    int firstday = 0;
+};
+
+// The run of `length` days (at most 64) that starts first, lowest slot on
+// ties, among slots 1..slots: `low` holds slots 1..4 of each word, `more`
+// slots 5..12. The run that starts first ends first, and a run starting in
+// one word ends in it or the next, so words are tried from the first up.
+__attribute__((target("avx2"))) EarliestRun
+earliestshortrunwide(const std::array<std::uint64_t, 4> *low,
+                     const std::array<std::uint64_t, 8> *more, const std::uint64_t *qualifying,
+                     int slots, int length, int first, int last) {
+    static_assert(kMaxShopSlots <= 12, "a word's slots fill three 256-bit registers");
+    const WordWindow window(first, last);
+    const __m256i vslots = _mm256_set1_epi64x(slots);
+    WordLanes watched;
+    for (int k = 0; k < 3; ++k)
+        watched.r[k] = _mm256_cmpgt_epi64(
+            vslots, _mm256_add_epi64(_mm256_set1_epi64x(4 * k), _mm256_setr_epi64x(0, 1, 2, 3)));
+    WordLanes next =
+        lanesof(low, more, window.lowword, window.daysof(qualifying, window.lowword), watched);
+    for (int w = window.lowword; w <= window.highword; ++w) {
+        WordLanes now = next;
+        if (w < window.highword)
+            next = lanesof(low, more, w + 1, window.daysof(qualifying, w + 1), watched);
+        else
+            next =
+                WordLanes{{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()}};
+        WordLanes high = next;
+        int covered = 1;
+        while (covered < length && anyset(now)) {
+            const int shift = std::min(covered, length - covered);
+            const __m128i right = _mm_cvtsi32_si128(shift);
+            const __m128i left = _mm_cvtsi32_si128(64 - shift);
+            for (int k = 0; k < 3; ++k) {
+                now.r[k] =
+                    _mm256_and_si256(now.r[k], _mm256_or_si256(_mm256_srl_epi64(now.r[k], right),
+                                                               _mm256_sll_epi64(high.r[k], left)));
+                high.r[k] = _mm256_and_si256(high.r[k], _mm256_srl_epi64(high.r[k], right));
+            }
+            covered += shift;
+        }
+        if (!anyset(now))
+            continue;
+        const __m256i all = unionof(now);
+        const __m128i half =
+            _mm_or_si128(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+        const std::uint64_t starts = static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) |
+                                     static_cast<std::uint64_t>(_mm_extract_epi64(half, 1));
+        const int day = std::countr_zero(starts);
+        // Each lane's bit `day` moved to its sign bit.
+        const __m128i tosign = _mm_cvtsi32_si128(63 - day);
+        for (int k = 0; k < 3; ++k) {
+            const int lanes =
+                _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_sll_epi64(now.r[k], tosign)));
+            if (lanes != 0)
+                return EarliestRun{4 * k + std::countr_zero(static_cast<unsigned>(lanes)) + 1,
+                                   w * 64 + day};
+        }
+    }
+    return EarliestRun{};
+}
 #endif
 
 } // namespace
@@ -175,11 +277,19 @@ void setrunsearch(RunSearch way) {
     searchway.store(std::min(way, kWidestSearch), std::memory_order_relaxed);
 }
 
+void maintclass::setslotday(int slot, int day, bool free) {
+    if (slot <= kFeasibleSlots)
+        setbitin(freebit(slot, day / 64), day % 64, free);
+    else
+        setbitin(morewords[static_cast<std::size_t>(day / 64)]
+                          [static_cast<std::size_t>(slot - kFeasibleSlots - 1)],
+                 day % 64, free);
+}
+
 void maintclass::setdaybits(int day) {
     const StatusType &today = status[day];
-    for (int slot = 1; slot <= kFeasibleSlots; ++slot)
-        setbitin(freebit(slot, day / 64), day % 64,
-                 slot <= today.Cars[0].CarID && today.Cars[slot].CarID == 0);
+    for (int slot = 1; slot <= kMaxShopSlots; ++slot)
+        setslotday(slot, day, slot <= today.Cars[0].CarID && today.Cars[slot].CarID == 0);
     for (int c = 0; c <= kMaxShopSlots; ++c)
         setbit(qualbits[c].data(), day, today.maintavailable >= c);
 }
@@ -191,9 +301,7 @@ void maintclass::syncbits() {
     uniformslots = sameslotsdaily();
 }
 
-void maintclass::markbooked(int day, int slot, bool booked) {
-    if (slot <= kFeasibleSlots)
-        setbitin(freebit(slot, day / 64), day % 64, !booked);
+void maintclass::markbooked(int day, bool booked) {
     const int available = status[day].maintavailable;
     // Only the mask of the count that was crossed changes.
     const int crossed = booked ? available + 1 : available;
@@ -201,13 +309,54 @@ void maintclass::markbooked(int day, int slot, bool booked) {
         setbit(qualbits[crossed].data(), day, !booked);
 }
 
-// A day qualifies when it has at least `capacity` free slots; on a day that
-// does not, every counter restarts even if a slot is free. Days outside the
-// timetable never qualify.
+// A booking's days lie in one word or two: its slot's bits are set a word at a time.
+void maintclass::markslotdays(int slot, int firstday, int lastday, bool free) {
+    if (slot < 1 || slot > kMaxShopSlots)
+        return;
+    for (int w = firstday / 64; w <= lastday / 64; ++w) {
+        const int low = std::max(firstday - w * 64, 0);
+        const int high = std::min(lastday - w * 64, 63);
+        const std::uint64_t days = (~std::uint64_t{0} >> (63 - high)) & (~std::uint64_t{0} << low);
+        std::uint64_t &word = slot <= kFeasibleSlots
+                                  ? freebit(slot, w)
+                                  : morewords[static_cast<std::size_t>(w)]
+                                             [static_cast<std::size_t>(slot - kFeasibleSlots - 1)];
+        word = free ? word | days : word & ~days;
+    }
+}
+
 maintclass::Run maintclass::findrun(int capacity, int length, int start, int end,
                                     int watched) const {
     if (length <= 0)
         return Run{true, 0, start - 1};
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (widerunsearch(capacity, length)) {
+        const int first = std::max(start, 0);
+        const int last = std::min(end, kLastDay);
+        if (last - first + 1 < length)
+            return Run{};
+        const int slots = std::min({status[0].Cars[0].CarID, watched, kMaxShopSlots});
+        const EarliestRun run =
+            earliestshortrunwide(freewords.data(), morewords.data(), qualbits[capacity].data(),
+                                 slots, length, first, last);
+        return run.slot == 0 ? Run{} : Run{true, run.slot, run.firstday + length - 1};
+    }
+#endif
+    return findrunscan(capacity, length, start, end, watched);
+}
+
+// The day masks answer for runs of at most 64 days where every day has the
+// same slots and the processor reads a word's slots at once.
+bool maintclass::widerunsearch(int capacity, int length) const {
+    return uniformslots && length <= 64 && capacity >= 0 && capacity <= kMaxShopSlots &&
+           searchway.load(std::memory_order_relaxed) == RunSearch::allslots;
+}
+
+// A day qualifies when it has at least `capacity` free slots; on a day that
+// does not, every counter restarts even if a slot is free. Days outside the
+// timetable never qualify.
+maintclass::Run maintclass::findrunscan(int capacity, int length, int start, int end,
+                                        int watched) const {
     std::array<int, kMaxShopSlots + 1> counter{};
     for (int day = std::max(start, 0); day <= std::min(end, kLastDay); ++day) {
         const StatusType &today = status[day];
@@ -386,8 +535,9 @@ void maintclass::unbook(const Booking &booking) {
     for (int day = booking.firstday; day <= booking.lastday; ++day) {
         ++status[day].maintavailable;
         status[day].Cars[booking.slot] = ACar{};
-        markbooked(day, booking.slot, false);
+        markbooked(day, false);
     }
+    markslotdays(booking.slot, booking.firstday, booking.lastday, true);
 }
 
 bool maintclass::holds(const Booking &booking, ACar car) const {
@@ -405,6 +555,7 @@ void maintclass::rebook(const Booking &booking, ACar car) {
     for (int day = booking.firstday; day <= booking.lastday; ++day) {
         --status[day].maintavailable;
         status[day].Cars[booking.slot] = car;
-        markbooked(day, booking.slot, true);
+        markbooked(day, true);
     }
+    markslotdays(booking.slot, booking.firstday, booking.lastday, false);
 }

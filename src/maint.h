@@ -84,6 +84,19 @@ private:
     using SlotWords = std::array<std::uint64_t, kFeasibleSlots>;
     std::array<SlotWords, kDayWords> freewords{};
     std::array<DayMask, kMaxShopSlots + 1> qualbits{};
+    // Per word of days, the free days of the slots past the watched ones,
+    // slot s in lane s - kFeasibleSlots - 1 and the last lanes empty: the
+    // booking's run search reads every slot of a word at once.
+    using MoreSlotWords = std::array<std::uint64_t, 2 * kFeasibleSlots>;
+    std::array<MoreSlotWords, kDayWords> morewords{};
+    // Slot `slot`'s free days in word `word`, any slot 1..kMaxShopSlots.
+    std::uint64_t slotdays(int slot, int word) const {
+        return slot <= kFeasibleSlots
+                   ? freebit(slot, word)
+                   : morewords[static_cast<std::size_t>(word)]
+                              [static_cast<std::size_t>(slot - kFeasibleSlots - 1)];
+    }
+    void setslotday(int slot, int day, bool free);
     std::uint64_t &freebit(int slot, int word) {
         return freewords[static_cast<std::size_t>(word)][static_cast<std::size_t>(slot - 1)];
     }
@@ -110,7 +123,10 @@ private:
     void setuniformbits(int capacity);
     // Every day has the same slot count, within the timetable's slots.
     bool sameslotsdaily() const;
-    void markbooked(int day, int slot, bool booked);
+    // The free-count mask a booking or its undoing crosses on `day`; its
+    // slot's mask is markslotdays'.
+    void markbooked(int day, bool booked);
+    void markslotdays(int slot, int firstday, int lastday, bool free);
     int latestrunscan(int capacity, int duration, int start, int end) const;
     int latestshortrun(int slots, int capacity, int duration, int first, int last) const;
     // Days on which a run of `duration` days in `slot` starts and ends by `last`,
@@ -124,4 +140,7 @@ private:
     };
     // The run that ends first, lowest slot on ties, watching slots 1..watched.
     Run findrun(int capacity, int length, int start, int end, int watched) const;
+    // findrun day by day, and word by word where every day has the same slots.
+    Run findrunscan(int capacity, int length, int start, int end, int watched) const;
+    bool widerunsearch(int capacity, int length) const;
 };

@@ -201,9 +201,19 @@ TEST(ShopRunSearch, EmptyWindowsSideBySideKeepTheRunAcrossTheirEdge) {
 // from another shop, days of other slot counts and repeated or nested
 // windows come in random order, as in a trial and its undoing; with each
 // way of reading a word's slots.
+// A repeatable random source for the shop's randomized runs: draw(n) is 0..n-1.
+struct Draws {
+    std::uint64_t seed;
+    int operator()(int below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(below));
+    }
+};
+
 void latestrunagreesthroughbookings();
 
-TEST(ShopRunSearch, LatestRunAgreesWithTheRunTestThroughBookingsAndFrees) {
+// Runs `check` with each way of reading a word's slots the processor has.
+void witheachrunsearch(void (*check)()) {
     struct Widest {
         ~Widest() { setrunsearch(widestrunsearch()); }
     } restore;
@@ -212,16 +222,16 @@ TEST(ShopRunSearch, LatestRunAgreesWithTheRunTestThroughBookingsAndFrees) {
             continue;
         setrunsearch(way);
         SCOPED_TRACE(way == RunSearch::allslots ? "all slots at once" : "slot by slot");
-        latestrunagreesthroughbookings();
+        check();
     }
 }
 
+TEST(ShopRunSearch, LatestRunAgreesWithTheRunTestThroughBookingsAndFrees) {
+    witheachrunsearch(latestrunagreesthroughbookings);
+}
+
 void latestrunagreesthroughbookings() {
-    std::uint64_t seed = 777;
-    const auto draw = [&seed](int below) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(below));
-    };
+    Draws draw{777};
     for (int round = 0; round < 60; ++round) {
         const int slots = round % 6 == 5 ? 10 : 1 + round % 4;
         auto m = shop(slots);
@@ -285,6 +295,83 @@ void latestrunagreesthroughbookings() {
             }
         }
     }
+}
+
+// The booking takes the run that ends first, lowest slot on ties, among all
+// slots (past the four the run test watches too), days without enough free
+// slots breaking every run. Checked against that rule read straight off the
+// timetable through bookings, frees of the latest bookings, timetables
+// copied in part from another shop and masks rebuilt day by day, with each
+// way of reading a word's slots; runs of up to 64 days and longer ones.
+std::string firstrunbreaks(const maintclass &m, int capacity, int length, int start, int end,
+                           const maintclass::Booking &made) {
+    const StatusArray &days = m.timetable();
+    const auto fits = [&](int slot, int lastday) {
+        for (int d = lastday - length + 1; d <= lastday; ++d)
+            if (days[d].maintavailable < capacity || slot > days[d].Cars[0].CarID ||
+                days[d].Cars[slot].CarID != 0)
+                return false;
+        return true;
+    };
+    for (int lastday = std::max(start, 0) + length - 1; lastday <= std::min(end, kLastDay);
+         ++lastday)
+        for (int slot = 1; slot <= kMaxShopSlots; ++slot)
+            if (fits(slot, lastday)) {
+                if (made.made && made.slot == slot && made.lastday == lastday &&
+                    made.firstday == lastday - length + 1)
+                    return "";
+                return "the first run ends on day " + std::to_string(lastday) + " in slot " +
+                       std::to_string(slot);
+            }
+    return made.made ? "booked where no run fits" : "";
+}
+
+void bookingstaketherunthatendsfirst() {
+    Draws draw{4242};
+    for (int round = 0; round < 40; ++round) {
+        const int slots = 4 + round % 7;
+        auto m = shop(slots);
+        auto other = shop(slots);
+        if (round % 4 == 3)
+            m->setavailcap(1 + draw(700), slots);
+        const int horizon = 40 + draw(kShopDays - 40);
+        std::vector<maintclass::Booking> made;
+        for (int step = 0; step < 1200; ++step) {
+            const int what = draw(10);
+            if (what < 6) {
+                const int capacity = draw(4);
+                const int length = draw(10) == 0 ? 55 + draw(15) : 1 + draw(9);
+                const int start = draw(horizon) - 5;
+                const int end = start + draw(60);
+                const maintclass::Booking booking =
+                    m->maintbook(ACar{2, 1 + draw(5), step}, capacity, start, end, length);
+                if (booking.made) {
+                    m->unbook(booking);
+                    const std::string broken =
+                        firstrunbreaks(*m, capacity, length, start, end, booking);
+                    ASSERT_EQ(broken, "") << "round " << round << " step " << step;
+                    m->rebook(booking, ACar{2, 1, step});
+                    made.push_back(booking);
+                } else {
+                    ASSERT_EQ(firstrunbreaks(*m, capacity, length, start, end, booking), "")
+                        << "round " << round << " step " << step;
+                }
+                other->maintbook(kOther, 1, draw(horizon), kLastDay, 1 + draw(4));
+            } else if (what == 9) {
+                if (draw(10) == 0) {
+                    m->copydays(*other, draw(horizon));
+                    made.clear();
+                }
+            } else if (!made.empty()) {
+                m->unbook(made.back());
+                made.pop_back();
+            }
+        }
+    }
+}
+
+TEST(ShopBooking, TakesTheRunThatEndsFirstThroughBookingsAndFrees) {
+    witheachrunsearch(bookingstaketherunthatendsfirst);
 }
 
 } // namespace
