@@ -654,7 +654,6 @@ private:
     void movebase(int position);
     void finishtrial();
     void undotrial();
-    void redotrial();
     void adopttrial(int stopped);
 
     // ---- Differences (trials_diff.cpp) ----

@@ -379,20 +379,6 @@ void trialengine::savecars() {
         std::copy_n(work->cars[t].begin(), carsdata[t].Stock + 1, startcars[t].begin());
 }
 
-// Makes the trial's steps again on the base state before its first position.
-void trialengine::redotrial() {
-    int k = trial.first;
-    for (std::size_t j = 0; j < trial.at.size(); ++j) {
-        const int own = trial.at[j];
-        for (; k < own; ++k)
-            redostep(k, base->steps[k]);
-        redostep(own, trial.logs[j]);
-        k = own + 1;
-    }
-    for (; k < trial.end; ++k)
-        redostep(k, base->steps[k]);
-}
-
 // The base's windows without a run from position `from` on hold none only
 // from `day` on.
 void trialengine::raisefloor(int from, int day) {
@@ -402,8 +388,11 @@ void trialengine::raisefloor(int from, int day) {
         *at = std::max(*at, floor);
 }
 
-// The trial on the solution becomes the base: its own steps replace the
-// base's; at its other positions, and past `stopped`, the base's steps hold.
+// The trial becomes the base: its own steps replace the base's; at its
+// other positions, and past `stopped`, the base's steps hold. The solution
+// holds the base state before `stopped`: where the trial stopped on it, or
+// its first position, before which the base stays as it was, for a trial
+// kept or run elsewhere whose steps are never made again.
 void trialengine::adopttrial(int stopped) {
     catchup();
     rewrote(trial.first);

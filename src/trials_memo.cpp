@@ -85,8 +85,7 @@ void trialengine::commitrent(const rentstruct &added, const ransteps *ran) {
         assert(memo.keptkey == key);
         movebase(memo.kept.first);
         std::swap(trial, memo.kept);
-        redotrial();
-        adopttrial(trial.end);
+        adopttrial(trial.first);
         setbasetotals(memo.keptrent, memo.keptfleet);
         memo.haskept = false;
     } else if (!servesname(added)) {
@@ -107,8 +106,7 @@ void trialengine::commitrent(const rentstruct &added, const ransteps *ran) {
         // the ones running it here would give.
         movebase(ran->steps.first);
         trial = ran->steps;
-        redotrial();
-        adopttrial(ran->outcome.stopped);
+        adopttrial(trial.first);
         ownlog.rent += ran->outcome.rent;
         ownlog.fleet += ran->outcome.fleet;
     } else {
