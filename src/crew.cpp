@@ -57,9 +57,7 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
     // The first iteration found to have a winner so far; the trials are
     // taken in order, so every one for it or before has started by then.
     std::atomic<int> cutoff{trials[count - 1].iteration};
-    if (ranslots.size() < static_cast<std::size_t>(count))
-        ranslots.resize(static_cast<std::size_t>(count));
-    ranfilled.assign(static_cast<std::size_t>(count), 0);
+    const bool keeping = makeranslots(count);
     // Each task takes trials until none is left, then steps back to `until`
     // once, so the commit seldom finds a follower past the point it rewrites.
     pool.run(std::min(count, pool.size()), [&](int, int worker) {
@@ -71,10 +69,8 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
             if (!t.evaluated)
                 continue;
             t.total = f.engine.evaluaterentwith(t.named, *t.alsorented, t.served);
-            if (t.total < winbelow && t.alsorented->empty()) {
-                f.engine.keepran(ranslots[static_cast<std::size_t>(k)]);
-                ranfilled[static_cast<std::size_t>(k)] = 1;
-            }
+            if (keeping && t.total < winbelow && t.alsorented->empty())
+                keepran(f, k);
             f.engine.takeback();
             for (int seen = cutoff.load(); t.total < winbelow && t.iteration < seen &&
                                            !cutoff.compare_exchange_weak(seen, t.iteration);)
@@ -83,9 +79,38 @@ void trialcrew::evaluateahead(trialengine &leader, aheadtrial *trials, int count
         }
         f.engine.stepback(until);
     });
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; keeping && k < count; ++k)
         if (ranfilled[static_cast<std::size_t>(k)] != 0)
-            ran.push_back(ranslots[static_cast<std::size_t>(k)]);
+            gatherran(k);
+}
+
+// The steps a follower keeps only spare the commit a run of the trial, so
+// short of memory (a run under an address limit that only a few threads
+// fit) they are not kept: where it fails, the commit runs the trial.
+bool trialcrew::makeranslots(int count) {
+    try {
+        if (ranslots.size() < static_cast<std::size_t>(count))
+            ranslots.resize(static_cast<std::size_t>(count));
+        ranfilled.assign(static_cast<std::size_t>(count), 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+void trialcrew::keepran(follower &f, int k) {
+    try {
+        f.engine.keepran(ranslots[static_cast<std::size_t>(k)]);
+        ranfilled[static_cast<std::size_t>(k)] = 1;
+    } catch (const std::bad_alloc &) {
+    }
+}
+
+void trialcrew::gatherran(int k) {
+    try {
+        ran.push_back(ranslots[static_cast<std::size_t>(k)]);
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 // Found here rather than when the leader reaches the later iteration, which

@@ -145,6 +145,9 @@ private:
     std::vector<trialengine::ransteps> ranslots;
     std::vector<char> ranfilled;
     std::vector<trialengine::ransteps> ran;
+    bool makeranslots(int count);
+    void keepran(follower &f, int k);
+    void gatherran(int k);
     // Purchase totals of the current base by (type, day); cleared by sync.
     std::unordered_map<std::int64_t, std::int64_t> purchasetotals;
 };
