@@ -208,17 +208,47 @@ const char *const kRentedAfterPurchases = "global (0, 0, 1)\n"
                                           "order(472, 117, 122, 3, 1)\n"
                                           "order(473, 376, 378, 2, 1)\n";
 
-TEST(RentedAfterPurchases, FindsTheRunTheShopHolds) {
+// Plans the problem `text` on one thread, two and every core, each against
+// the plain rules, and gives the plain rules' plan.
+Plan plannedalike(const char *text, const std::string &answers) {
     testutil::TempDir dir;
     const std::string problem = dir.file("problem.txt");
-    testutil::writefile(problem, kRentedAfterPurchases);
-    const Plan plain = planwith(problem, "20\na\nn\na\n", true);
+    testutil::writefile(problem, text);
+    const Plan plain = planwith(problem, answers, true);
     for (const int threads : {1, 2, 0}) {
-        const Plan fast = planwith(problem, "20\na\nn\na\n", false, threadsof(threads));
+        const Plan fast = planwith(problem, answers, false, threadsof(threads));
         EXPECT_EQ(fast.result, plain.result) << threads << " threads";
         EXPECT_EQ(fast.totalcost, plain.totalcost) << threads << " threads";
     }
+    return plain;
+}
+
+TEST(RentedAfterPurchases, FindsTheRunTheShopHolds) {
+    const Plan plain = plannedalike(kRentedAfterPurchases, "20\na\nn\na\n");
     EXPECT_NE(plain.result.find("rent(1,63,1)\nrent(1,6,1)\n"), std::string::npos) << plain.result;
+}
+
+// Cars that need the one-slot shop after each day of use and purchases tried
+// among them: trials stop short of the end with cells they freed, under
+// entries the base rents. The checking build then asks the shop whether each
+// such entry's logged window without a run holds none; the floor the base
+// log keeps under those windows is what makes it hold (without it the check
+// aborts on every thread count).
+const char *const kRentedAfterFreedCells = "global (0, 730, 1)\n"
+                                           "resource(1,3,1,2,1,158,63,53,2322,3,0,3)\n"
+                                           "order(87, 480, 482, 3, 1)\n"
+                                           "order(99, 479, 482, 1, 1)\n"
+                                           "order(163, 615, 616, 2, 1)\n"
+                                           "order(165, 477, 482, 2, 1)\n"
+                                           "order(167, 477, 478, 2, 1)\n"
+                                           "order(168, 194, 197, 3, 1)\n"
+                                           "order(169, 219, 222, 3, 1)\n"
+                                           "order(171, 422, 425, 2, 1)\n";
+
+TEST(RentedAfterFreedCells, PlansAsThePlainRules) {
+    const Plan plain = plannedalike(kRentedAfterFreedCells, "5\nr\na\na\n");
+    EXPECT_NE(plain.result.find("rent(1,167,2)\nrent(1,87,3)\n"), std::string::npos)
+        << plain.result;
 }
 
 // The selection sort with its strict comparison, as the plain rules state it.
