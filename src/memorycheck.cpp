@@ -107,6 +107,18 @@ std::uint64_t availablememory() {
     return least == kUnknown ? 0 : least;
 }
 
+std::uint64_t addressroom() {
+    rlimit space{}, data{};
+    const bool unlimited =
+        (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) &&
+        (::getrlimit(RLIMIT_DATA, &data) != 0 || data.rlim_cur == RLIM_INFINITY);
+    if (unlimited)
+        return kUnknown; // no /proc reads on the usual path
+    std::uint64_t virtualsize = 0, datasize = 0;
+    processsizes(virtualsize, datasize);
+    return std::min(leftunder(RLIMIT_AS, virtualsize), leftunder(RLIMIT_DATA, datasize));
+}
+
 void checkmemory(const char *file, long long entries) {
     const std::uint64_t needed = entrymemory(entries);
     const std::uint64_t available = availablememory();

@@ -12,6 +12,9 @@ std::uint64_t entrymemory(long long entries);
 // capped by the process's address-space and data limits and its control
 // group's memory limit; 0 when none of them can be read.
 std::uint64_t availablememory();
+// What the process's address-space and data limits still leave it, in
+// bytes; the most a std::uint64_t holds where neither limit is set.
+std::uint64_t addressroom();
 // Throws InputError naming `file`, its entries and both figures when the
 // entries need more than the run can get.
 void checkmemory(const char *file, long long entries);

@@ -1,5 +1,6 @@
 #include "workerpool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "fileread.h"
+#include "memorycheck.h"
 
 namespace {
 
@@ -79,12 +81,32 @@ template <typename T> T waitforchange(const std::atomic<T> &word, T seen) {
     }
 }
 
+// Under an address-space or data limit every thread's stack takes its whole
+// size at once, and threads started beside a planner that has yet to grow
+// could leave it short: a thread it lacks costs only speed, memory it lacks
+// ends the run. So a thread starts only while the planner keeps this much.
+constexpr std::uint64_t kPlannerRoom = std::uint64_t{16} << 20;
+
+std::uint64_t threadstack() {
+    std::size_t size = 8 << 20;
+    pthread_attr_t attributes;
+    if (::pthread_getattr_default_np(&attributes) == 0) {
+        ::pthread_attr_getstacksize(&attributes, &size);
+        ::pthread_attr_destroy(&attributes);
+    }
+    return size;
+}
+
+bool roomforthread() {
+    return addressroom() >= threadstack() + kPlannerRoom;
+}
+
 } // namespace
 
 worker_pool::worker_pool(int threads, std::function<bool(int)> prepare)
     : prepare_(std::move(prepare)) {
     const int helpers = std::clamp(threads, 1, kMaxThreads) - 1;
-    if (helpers == 0)
+    if (helpers == 0 || !roomforthread())
         return;
     // A thread the system will not start (a limit on the process's threads or
     // address space) takes no part: a batch runs on any number of workers.
@@ -118,7 +140,7 @@ worker_pool::~worker_pool() {
 void worker_pool::startothers() {
     int worker = 2;
     try {
-        for (; worker <= helpers_; ++worker)
+        for (; worker <= helpers_ && roomforthread(); ++worker)
             workers_.emplace_back([this, worker] { serve(worker); });
     } catch (const std::system_error &) {
     } catch (const std::bad_alloc &) {

@@ -532,8 +532,10 @@ TEST_F(FileSafety, SmallFileAskingForMoreEntriesThanMemoryHoldsIsRefusedBeforeBu
 }
 
 // Under an address limit that leaves room for only a few thread stacks, the
-// threads the system would not start are done without: the run plans on
-// those it got, as on one thread, where it used to end in std::terminate.
+// threads the system would not start, or that would leave the planner short,
+// are done without: the run plans on those it got, as on one thread, where it
+// used to end in std::terminate, and later, now and then, short of memory
+// once threads started beside it had taken the room it grew into.
 TEST_F(FileSafety, ThreadsTheSystemWillNotStartLeaveTheRunOnFewer) {
 #ifdef FLEET_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
