@@ -33,6 +33,33 @@ struct TypeCars {
     int minavailable = kLastDay + 1;
 };
 
+// A waiting type's cars that could still win: idle, short of allowance and
+// keyed below `bound`. The least key among those whose AvailableTime is no
+// later than `latest` (its shop's latest run), and the earliest AvailableTime
+// among the rest, which a freed cell could let in.
+struct WaitingCars {
+    std::int32_t fitkey = kNoKey;
+    int lateavailable = std::numeric_limits<int>::max();
+};
+
+// waitingcars car by car.
+WaitingCars waitingone(const OneCarArray &cars, int stock, int day, int duration, int utime,
+                       int latest, std::int32_t bound) {
+    WaitingCars found;
+    for (int n = 1; n <= stock; ++n) {
+        const CarStatType &state = cars[n];
+        const std::int32_t key = state.LeftTime * (1 << kNumberBits) + n;
+        if (state.AvailableTime > day || !shortofallowance(state.LeftTime, utime, duration) ||
+            key >= bound)
+            continue;
+        if (state.AvailableTime > latest)
+            found.lateavailable = std::min(found.lateavailable, state.AvailableTime);
+        else
+            found.fitkey = std::min(found.fitkey, key);
+    }
+    return found;
+}
+
 // The cars one by one, without a branch per car.
 TypeCars scanone(const OneCarArray &cars, int stock, int day, int duration, int utime, bool shop) {
     TypeCars found;
@@ -128,37 +155,54 @@ __attribute__((target("avx2"))) std::int32_t leastlane(__m256i v) {
     return _mm_cvtsi128_si32(half);
 }
 
+// Eight cars from car `at` on: LeftTime, AvailableTime and key. The loads of
+// two cars at a time leave each lane holding the cars at + 0, 2, 4, 6, 1, 3,
+// 5, 7.
+struct EightCars {
+    __m256i left;
+    __m256i avail;
+    __m256i key;
+};
+
+__attribute__((target("avx2"))) inline EightCars loadeight(const OneCarArray &cars, int at) {
+    const __m256i *pair = reinterpret_cast<const __m256i *>(&cars[at]);
+    const __m256i low =
+        _mm256_unpacklo_epi32(_mm256_loadu_si256(pair), _mm256_loadu_si256(pair + 1));
+    const __m256i high =
+        _mm256_unpacklo_epi32(_mm256_loadu_si256(pair + 2), _mm256_loadu_si256(pair + 3));
+    const __m256i left = _mm256_unpacklo_epi64(low, high);
+    const __m256i offsets = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    return EightCars{left, _mm256_unpackhi_epi64(low, high),
+                     _mm256_add_epi32(_mm256_slli_epi32(left, kNumberBits),
+                                      _mm256_add_epi32(_mm256_set1_epi32(at), offsets))};
+}
+
+// Lanes whose car is short of allowance, so needs the shop first.
+__attribute__((target("avx2"))) inline __m256i shortlanes(__m256i left, int duration, int utime) {
+    return _mm256_andnot_si256(_mm256_cmpeq_epi32(left, _mm256_set1_epi32(utime)),
+                               _mm256_cmpgt_epi32(_mm256_set1_epi32(duration), left));
+}
+
 // Eight cars at a time, where the processor has AVX2: its minimum and blend
-// take one instruction each. The loads of two cars at a time leave each lane
-// holding the cars n + 0, 2, 4, 6, 1, 3, 5, 7 of its group.
+// take one instruction each.
 template <bool Shop>
 __attribute__((target("avx2"))) TypeCars scaneight(const OneCarArray &cars, int stock, int day,
                                                    int duration, int utime) {
     const __m256i nextday = _mm256_set1_epi32(day + 1);
-    const __m256i vduration = _mm256_set1_epi32(duration);
-    const __m256i vutime = _mm256_set1_epi32(utime);
     const __m256i none = _mm256_set1_epi32(kNoKey);
     const __m256i noday = _mm256_set1_epi32(kLastDay + 1);
-    const __m256i offsets = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     __m256i ready = none;
     __m256i wait = none;
     __m256i available = noday;
     for (int n = 1; n <= stock; n += 8) {
         // A last group that would run past the stock is the last eight cars.
-        const int at = std::min(n, stock - 7);
-        const __m256i *pair = reinterpret_cast<const __m256i *>(&cars[at]);
-        const __m256i low =
-            _mm256_unpacklo_epi32(_mm256_loadu_si256(pair), _mm256_loadu_si256(pair + 1));
-        const __m256i high =
-            _mm256_unpacklo_epi32(_mm256_loadu_si256(pair + 2), _mm256_loadu_si256(pair + 3));
-        const __m256i left = _mm256_unpacklo_epi64(low, high);
-        const __m256i avail = _mm256_unpackhi_epi64(low, high);
+        const EightCars group = loadeight(cars, std::min(n, stock - 7));
+        const __m256i left = group.left;
+        const __m256i avail = group.avail;
+        const __m256i key = group.key;
         const __m256i idle = _mm256_cmpgt_epi32(nextday, avail);
-        const __m256i key = _mm256_add_epi32(_mm256_slli_epi32(left, kNumberBits),
-                                             _mm256_add_epi32(_mm256_set1_epi32(at), offsets));
         if constexpr (Shop) {
-            const __m256i waits = _mm256_andnot_si256(_mm256_cmpeq_epi32(left, vutime),
-                                                      _mm256_cmpgt_epi32(vduration, left));
+            const __m256i waits = shortlanes(left, duration, utime);
             const __m256i idlewaits = _mm256_and_si256(idle, waits);
             ready = _mm256_min_epi32(
                 ready, _mm256_blendv_epi8(none, key, _mm256_andnot_si256(waits, idle)));
@@ -175,6 +219,28 @@ __attribute__((target("avx2"))) TypeCars scaneight(const OneCarArray &cars, int 
         found.minavailable = leastlane(available);
     }
     return found;
+}
+
+__attribute__((target("avx2"))) WaitingCars waitingeight(const OneCarArray &cars, int stock,
+                                                         int day, int duration, int utime,
+                                                         int latest, std::int32_t bound) {
+    const __m256i none = _mm256_set1_epi32(kNoKey);
+    const __m256i noday = _mm256_set1_epi32(std::numeric_limits<int>::max());
+    __m256i fit = none;
+    __m256i late = noday;
+    for (int n = 1; n <= stock; n += 8) {
+        const EightCars group = loadeight(cars, std::min(n, stock - 7));
+        const __m256i wins = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(day + 1), group.avail),
+                             shortlanes(group.left, duration, utime)),
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(bound), group.key));
+        const __m256i islate = _mm256_cmpgt_epi32(group.avail, _mm256_set1_epi32(latest));
+        fit = _mm256_min_epi32(
+            fit, _mm256_blendv_epi8(none, group.key, _mm256_andnot_si256(islate, wins)));
+        late = _mm256_min_epi32(
+            late, _mm256_blendv_epi8(noday, group.avail, _mm256_and_si256(islate, wins)));
+    }
+    return WaitingCars{leastlane(fit), leastlane(late)};
 }
 
 #endif
@@ -207,6 +273,15 @@ TypeCars scancars(const OneCarArray &cars, int stock, int day, int duration, int
     return scanone(cars, stock, day, duration, utime, shop);
 }
 
+WaitingCars waitingcars(const OneCarArray &cars, int stock, int day, int duration, int utime,
+                        int latest, std::int32_t bound) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (stock >= 8 && scanwidth.load(std::memory_order_relaxed) == CarScan::eight)
+        return waitingeight(cars, stock, day, duration, utime, latest, bound);
+#endif
+    return waitingone(cars, stock, day, duration, utime, latest, bound);
+}
+
 } // namespace
 
 CarScan widestcarscan() {
@@ -232,6 +307,22 @@ int allocationrule::placeof(const EntryView &entry, int type) {
         ++place;
     return place;
 }
+
+namespace {
+
+// The bound below which a car's key beats `best` at `cost`, for a type at
+// `place`: cars of least LeftTime first, then by rank, which within a type
+// goes by car number.
+std::int32_t keybound(const Best &best, std::int64_t cost, int place) {
+    if (!best.have || cost < best.cost)
+        return kNoKey;
+    if (cost > best.cost)
+        return std::numeric_limits<std::int32_t>::min();
+    const int numbers = std::clamp(best.rank - candidaterank(place, 0), 0, (1 << kNumberBits) - 1);
+    return best.left * (1 << kNumberBits) + numbers;
+}
+
+} // namespace
 
 // Cars that need no maintenance are keyed at once; the shop is asked only
 // about cars that need maintenance and could beat that best, with one backward
@@ -296,20 +387,12 @@ bool allocationrule::choose(const Asolution &solution, const EntryView &entry, C
         const OneCarArray &cars = solution.cars[scan.type];
         int fitleft = kNone;
         int fitnumber = 0;
-        for (int n = 1; n <= car.Stock; ++n) {
-            const CarStatType &state = cars[n];
-            if (state.AvailableTime > day)
-                continue;
-            const int left = state.LeftTime;
-            if (!shortofallowance(left, car.Utime, duration) ||
-                !best.beatenby(cost, left, candidaterank(scan.place, n)))
-                continue;
-            if (state.AvailableTime > latest) {
-                choice.shopfrom = std::min(choice.shopfrom, state.AvailableTime);
-            } else if (left < fitleft) {
-                fitleft = left;
-                fitnumber = n;
-            }
+        const WaitingCars found = waitingcars(cars, car.Stock, day, duration, car.Utime, latest,
+                                              keybound(best, cost, scan.place));
+        choice.shopfrom = std::min(choice.shopfrom, found.lateavailable);
+        if (found.fitkey != kNoKey) {
+            fitleft = found.fitkey >> kNumberBits;
+            fitnumber = found.fitkey & ((1 << kNumberBits) - 1);
         }
         if (fitleft != kNone)
             best.take(choice, scan.type, fitnumber, cost, fitleft,

@@ -23,6 +23,28 @@ void allocate(companyclass &c) {
     c.Allocate(c.bestsolution, c.rentset.data(), 0);
 }
 
+// A repeatable random source for the randomized cases: draw(n) is 0..n-1.
+struct Draws {
+    std::uint64_t seed;
+    int operator()(int below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(below));
+    }
+};
+
+// Runs `check(width)` with each group size of the fast pass the processor has.
+template <typename Check> void witheachcarscan(Check check) {
+    struct Widest {
+        ~Widest() { setcarscan(widestcarscan()); }
+    } restore;
+    for (const CarScan width : {CarScan::one, CarScan::four, CarScan::eight}) {
+        if (width > widestcarscan())
+            continue;
+        setcarscan(width);
+        check(width);
+    }
+}
+
 // Days of slot 1..count on which the shop holds car (type, number).
 std::vector<int> maintdays(const companyclass &c, int type, int number) {
     std::vector<int> days;
@@ -151,18 +173,8 @@ TEST(Allocate, AtEqualCostTheCarNeedingMaintenanceHasLeastAllowanceAndIsBooked) 
 // busy on the day and cars that wait for the shop anywhere among them, shop on
 // or off, it picks the car and booking the plain candidate list does.
 TEST(Allocate, FastPassPicksThePlainRulesCarAtEveryStockSize) {
-    std::uint64_t seed = 12345;
-    const auto draw = [&seed](int below) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(below));
-    };
-    struct Widest {
-        ~Widest() { setcarscan(widestcarscan()); }
-    } restore;
-    for (const CarScan width : {CarScan::one, CarScan::four, CarScan::eight}) {
-        if (width > widestcarscan())
-            continue;
-        setcarscan(width);
+    Draws draw{12345};
+    witheachcarscan([&](CarScan width) {
         const std::string scan = "group of " + std::to_string(width == CarScan::one    ? 1
                                                               : width == CarScan::four ? 4
                                                                                        : 8);
@@ -200,7 +212,62 @@ TEST(Allocate, FastPassPicksThePlainRulesCarAtEveryStockSize) {
                         << where;
                 }
             }
-    }
+    });
+}
+
+// A type whose cars wait for the shop is searched after another type set a
+// best: at equal cost its cars must beat that best by LeftTime and then by
+// their place in the list, at every group size, through several entries of
+// either type with substitution both ways. The whole allocation and every
+// shop booking must be the plain candidate list's.
+TEST(Allocate, FastPassMatchesThePlainRulesAcrossSubstitutes) {
+    Draws draw{99};
+    witheachcarscan([&](CarScan width) {
+        for (int round = 0; round < 150; ++round) {
+            const int stocks[] = {1 + draw(kMaxCarsPerType), 1 + draw(kMaxCarsPerType)};
+            std::string problem = "global (0, 100, " + std::to_string(1 + draw(2)) + ")\n";
+            for (int t = 1; t <= 2; ++t)
+                // An allowance below the entries' days lets a car free of the
+                // shop tie in LeftTime with one of another type that waits.
+                problem += "resource(" + std::to_string(t) + "," + std::to_string(stocks[t - 1]) +
+                           "," + std::to_string(draw(2) == 0 ? 10 : 1 + draw(3)) +
+                           ",2,1,50,1,1,0,0," + std::to_string(draw(2)) + ",0)\n";
+            problem += "substitution(1, 2)\nsubstitution(2, 1)\n";
+            for (int k = 1; k <= 4; ++k)
+                problem += "order(" + std::to_string(k) + ", " + std::to_string(8 + 3 * k) + ", " +
+                           std::to_string(12 + 3 * k) + ", 1, " + std::to_string(1 + draw(2)) +
+                           ")\n";
+            TempDir dir;
+            auto fast = loadproblem(dir, problem);
+            auto plain = loadproblem(dir, problem);
+            plain->referencemode = true;
+            for (auto *c : {fast.get(), plain.get()})
+                c->subsallow = true;
+            for (int t = 1; t <= 2; ++t)
+                for (int j = 1; j <= stocks[t - 1]; ++j) {
+                    const CarStatType state{draw(11), draw(13), 0};
+                    fast->bestsolution.cars[t][j] = state;
+                    plain->bestsolution.cars[t][j] = state;
+                }
+            allocate(*fast);
+            allocate(*plain);
+            const std::string where = "width " + std::to_string(static_cast<int>(width)) +
+                                      " round " + std::to_string(round);
+            for (int k = 1; k <= 4; ++k) {
+                const orderstruct *got = findentry(fast->bestsolution.OrderList, k, 1);
+                const orderstruct *want = findentry(plain->bestsolution.OrderList, k, 1);
+                ASSERT_EQ(got->alloc, want->alloc) << where << " order " << k;
+                EXPECT_EQ(got->allocatedcar.CarID, want->allocatedcar.CarID)
+                    << where << " order " << k;
+                EXPECT_EQ(got->allocatedcar.number, want->allocatedcar.number)
+                    << where << " order " << k;
+            }
+            for (int t = 1; t <= 2; ++t)
+                for (int j = 1; j <= stocks[t - 1]; ++j)
+                    EXPECT_EQ(maintdays(*fast, t, j), maintdays(*plain, t, j))
+                        << where << " car " << t << "." << j;
+        }
+    });
 }
 
 TEST(Allocate, AmongEqualCostLeastAllowanceThenEarliestCandidate) {
