@@ -301,7 +301,15 @@ void maintclass::syncbits() {
     uniformslots = sameslotsdaily();
 }
 
-void maintclass::markbooked(int day, bool booked) {
+void maintclass::markbooked(int day, int slot, bool booked) {
+    if (slot >= 1 && slot <= kMaxShopSlots) {
+        const auto w = static_cast<std::size_t>(day / 64);
+        std::uint64_t &word =
+            slot <= kFeasibleSlots
+                ? freewords[w][static_cast<std::size_t>(slot - 1)]
+                : morewords[w][static_cast<std::size_t>(slot - kFeasibleSlots - 1)];
+        setbitin(word, day % 64, !booked);
+    }
     const int available = status[day].maintavailable;
     // Only the mask of the count that was crossed changes.
     const int crossed = booked ? available + 1 : available;
@@ -309,33 +317,17 @@ void maintclass::markbooked(int day, bool booked) {
         setbit(qualbits[crossed].data(), day, !booked);
 }
 
-// A booking's days lie in one word or two: its slot's bits are set a word at a time.
-void maintclass::markslotdays(int slot, int firstday, int lastday, bool free) {
-    if (slot < 1 || slot > kMaxShopSlots)
-        return;
-    for (int w = firstday / 64; w <= lastday / 64; ++w) {
-        const int low = std::max(firstday - w * 64, 0);
-        const int high = std::min(lastday - w * 64, 63);
-        const std::uint64_t days = (~std::uint64_t{0} >> (63 - high)) & (~std::uint64_t{0} << low);
-        std::uint64_t &word = slot <= kFeasibleSlots
-                                  ? freebit(slot, w)
-                                  : morewords[static_cast<std::size_t>(w)]
-                                             [static_cast<std::size_t>(slot - kFeasibleSlots - 1)];
-        word = free ? word | days : word & ~days;
-    }
-}
-
 maintclass::Run maintclass::findrun(int capacity, int length, int start, int end,
                                     int watched) const {
     if (length <= 0)
         return Run{true, 0, start - 1};
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (widerunsearch(capacity, length)) {
+    const int slots = std::min({status[0].Cars[0].CarID, watched, kMaxShopSlots});
+    if (widerunsearch(capacity, length, slots)) {
         const int first = std::max(start, 0);
         const int last = std::min(end, kLastDay);
         if (last - first + 1 < length)
             return Run{};
-        const int slots = std::min({status[0].Cars[0].CarID, watched, kMaxShopSlots});
         const EarliestRun run =
             earliestshortrunwide(freewords.data(), morewords.data(), qualbits[capacity].data(),
                                  slots, length, first, last);
@@ -346,9 +338,11 @@ maintclass::Run maintclass::findrun(int capacity, int length, int start, int end
 }
 
 // The day masks answer for runs of at most 64 days where every day has the
-// same slots and the processor reads a word's slots at once.
-bool maintclass::widerunsearch(int capacity, int length) const {
-    return uniformslots && length <= 64 && capacity >= 0 && capacity <= kMaxShopSlots &&
+// same slots and the processor reads a word's slots at once. On a few slots
+// the walk, which mostly stops within days, costs less.
+bool maintclass::widerunsearch(int capacity, int length, int slots) const {
+    return uniformslots && slots > kFeasibleSlots && length <= 64 && capacity >= 0 &&
+           capacity <= kMaxShopSlots &&
            searchway.load(std::memory_order_relaxed) == RunSearch::allslots;
 }
 
@@ -535,9 +529,8 @@ void maintclass::unbook(const Booking &booking) {
     for (int day = booking.firstday; day <= booking.lastday; ++day) {
         ++status[day].maintavailable;
         status[day].Cars[booking.slot] = ACar{};
-        markbooked(day, false);
+        markbooked(day, booking.slot, false);
     }
-    markslotdays(booking.slot, booking.firstday, booking.lastday, true);
 }
 
 bool maintclass::holds(const Booking &booking, ACar car) const {
@@ -555,7 +548,6 @@ void maintclass::rebook(const Booking &booking, ACar car) {
     for (int day = booking.firstday; day <= booking.lastday; ++day) {
         --status[day].maintavailable;
         status[day].Cars[booking.slot] = car;
-        markbooked(day, true);
+        markbooked(day, booking.slot, true);
     }
-    markslotdays(booking.slot, booking.firstday, booking.lastday, false);
 }

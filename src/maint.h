@@ -123,10 +123,7 @@ private:
     void setuniformbits(int capacity);
     // Every day has the same slot count, within the timetable's slots.
     bool sameslotsdaily() const;
-    // The free-count mask a booking or its undoing crosses on `day`; its
-    // slot's mask is markslotdays'.
-    void markbooked(int day, bool booked);
-    void markslotdays(int slot, int firstday, int lastday, bool free);
+    void markbooked(int day, int slot, bool booked);
     int latestrunscan(int capacity, int duration, int start, int end) const;
     int latestshortrun(int slots, int capacity, int duration, int first, int last) const;
     // Days on which a run of `duration` days in `slot` starts and ends by `last`,
@@ -142,5 +139,5 @@ private:
     Run findrun(int capacity, int length, int start, int end, int watched) const;
     // findrun day by day, and word by word where every day has the same slots.
     Run findrunscan(int capacity, int length, int start, int end, int watched) const;
-    bool widerunsearch(int capacity, int length) const;
+    bool widerunsearch(int capacity, int length, int slots) const;
 };
