@@ -650,14 +650,19 @@ bool trialengine::differingcarslose(int position) {
     const bool shop = work->maintshop.Maintenance;
     const Best best = basechoice(position);
     int shopfrom = basestep.shopfrom;
-    const bool beaten = rule.anysearchedtype(entry, [&](int type, int place) {
-        if (diff.pertype[type] == 0)
-            return false;
+    // The base's choice is the bar for every type, so the order the types
+    // are tried in does not change the outcome: only those with differing
+    // cars are tried, and a type's place in the list is looked up only where
+    // one of its cars could win.
+    const std::uint32_t searched = table->searched[static_cast<std::size_t>(position)];
+    auto typebeats = [&](int type) {
         const std::int64_t ready = rule.servingcost(type, duration);
         const std::int64_t serviced = rule.servingcost(type, duration, true);
         // No car of a type dearer than the base's choice beats it.
         if (best.have && std::min(ready, serviced) > best.cost)
             return false;
+        // A search of one type reads the list's first.
+        const int place = searchesonetype(searched) ? 0 : allocationrule::placeof(entry, type);
         const int utime = carsdata[type].Utime;
         const std::vector<Differences::CarBrief> &cars = diff.bytime[type];
         // Where the choice costs what a car of the type that needs no
@@ -690,9 +695,10 @@ bool trialengine::differingcarslose(int position) {
         };
         return anyfreecar(type, day, shop && diff.marked[type].alllose(day, duration, shopfrom),
                           beats);
-    });
-    if (beaten)
-        return false;
+    };
+    for (std::uint32_t types = searched & diff.typemask; types != 0; types &= types - 1)
+        if (typebeats(std::countr_zero(types)))
+            return false;
     if (shopfrom < basestep.shopfrom)
         trial.lowered.push_back(Lowered{position, shopfrom});
     return true;
