@@ -202,7 +202,9 @@ std::unique_ptr<trialcrew> buildcrew(int threads, const CarArray &cars) {
 // The crew reads the car types only once it follows the engine, so it may
 // be built while they are read.
 void companyclass::startcrew() {
-    if (!wantscrew() || crewbuilt.valid())
+    // Where no thread could start beside the planner, neither the thread
+    // that builds the crew nor its first follower takes the room it needs.
+    if (!wantscrew() || crewbuilt.valid() || !roomforthread())
         return;
     crewfor = threads;
     try {
@@ -216,7 +218,7 @@ void companyclass::startcrew() {
 
 std::unique_ptr<trialcrew> companyclass::takecrew() {
     std::unique_ptr<trialcrew> built = crewbuilt.valid() ? crewbuilt.get() : nullptr;
-    if (!wantscrew())
+    if (!wantscrew() || (built == nullptr && !roomforthread()))
         return nullptr;
     if (built == nullptr || crewfor != threads)
         built = buildcrew(threads, carsdata);

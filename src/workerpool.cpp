@@ -97,11 +97,11 @@ std::uint64_t threadstack() {
     return size;
 }
 
+} // namespace
+
 bool roomforthread() {
     return addressroom() >= threadstack() + kPlannerRoom;
 }
-
-} // namespace
 
 worker_pool::worker_pool(int threads, std::function<bool(int)> prepare)
     : prepare_(std::move(prepare)) {

@@ -18,6 +18,10 @@ constexpr int kMaxThreads = 256; // more than any machine this plans on has core
 // Throws InputError naming the variable on anything else.
 int thread_count_from(const char *value);
 
+// Whether a further thread may start and still leave the planner room to
+// grow, under an address-space or data limit; always true without one.
+bool roomforthread();
+
 // The threads stay for the pool's lifetime. Between batches they first spin
 // for a short while, as the batches of a rent decision follow each other
 // within microseconds and waking a sleeping thread costs more than a small
