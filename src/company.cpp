@@ -583,8 +583,9 @@ void companyclass::aheadgenerate(Asolution &onesolution, const ovlsetarray &ovls
     ++rentseen;
     if (chosen == 0 && engine.servesname(added))
         applywinner();
-    // The winner's trial, run again here, joins the base as the target's
-    // would, and the plan takes its totals from there.
+    // The winner's trial joins the base as the target's would (from the
+    // steps the follower that ran it kept, else by running it again), and
+    // the plan takes its totals from there.
     crew->commitrent(engine, added);
     if (chosen == 0)
         return;

@@ -100,10 +100,7 @@ std::uint64_t entrymemory(long long entries) {
 }
 
 std::uint64_t availablememory() {
-    std::uint64_t virtualsize = 0, datasize = 0;
-    processsizes(virtualsize, datasize);
-    const std::uint64_t least = std::min({machinememory(), leftunder(RLIMIT_AS, virtualsize),
-                                          leftunder(RLIMIT_DATA, datasize), groupmemory()});
+    const std::uint64_t least = std::min({machinememory(), addressroom(), groupmemory()});
     return least == kUnknown ? 0 : least;
 }
 
